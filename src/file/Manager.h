@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The app's file operations. Paths are resolved against the application's
+// folder. download_file is defined in the app library (ManagerDownload.cpp),
+// since it runs on the app's event loop and HTTP client.
+class Manager {
+public:
+    using Bytes = std::vector<uint8_t>;
+
+    // Writes the whole buffer; with overwriteFile off, picks a free name by
+    // the counter rule. Returns the path written. Throws std::runtime_error.
+    static std::filesystem::path saveFile(const Bytes& bytes, const std::string& filename,
+                                          bool overwriteFile = false);
+    // The whole file. Throws std::runtime_error when it cannot be read.
+    static Bytes readFile(const std::string& filename);
+    static std::string getFileDir(const std::string& filename);
+    static std::string getFileName(const std::string& filename, bool withExtension = false);
+    static std::optional<std::string> getFileExtension(const std::string& filename);
+
+    // Streams url into save_path (an absolute native path; otherwise throws
+    // std::invalid_argument before any request). Returns at once; the
+    // callbacks run later on the calling thread's Qt event loop.
+    static void download_file(const std::string& url, const std::string& save_path,
+                              std::function<void()> onComplete = {}, bool overwrite = true,
+                              std::function<void(const std::string&)> onError = {},
+                              std::function<void(uint32_t)> onProgress = {});
+};

@@ -1,0 +1,92 @@
+#include "platform/Deployment.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+std::mutex settingsMutex;
+
+std::filesystem::path homeFolder() {
+    const char* home = std::getenv("HOME");
+    return home && *home ? std::filesystem::path(home) : std::filesystem::temp_directory_path();
+}
+
+// XDG folders, falling back on their documented defaults.
+std::filesystem::path xdgFolder(const char* variable, const char* fallback) {
+    const char* value = std::getenv(variable);
+    return value && *value ? std::filesystem::path(value) : homeFolder() / fallback;
+}
+
+std::filesystem::path documentsFolder() {
+    const char* value = std::getenv("XDG_DOCUMENTS_DIR");
+    if (value && *value) return value;
+    return homeFolder() / "Documents";
+}
+
+DeploymentSettings& stored() {
+    static DeploymentSettings settings = Deployment::defaults();
+    return settings;
+}
+
+#define ORLAVINE_DEPLOYMENT_FIELDS(X)                                                             \
+    X(trace_file) X(racine_desktop) X(pdf_producer) X(pdf_creator) X(tessdata_url) X(tracking_id) \
+    X(collect_url) X(help_paypal_url) X(help_twitter_url) X(help_facebook_url)                    \
+    X(help_feedback_url) X(help_google_plus_url) X(save_root) X(camera_image)
+
+}  // namespace
+
+DeploymentSettings Deployment::defaults() {
+    // The store page as another link's query value: only the scheme's colon is encoded.
+    const std::string storeInQuery = "https%3A//play.google.com/store/apps/details?id=air.Orlavine";
+    DeploymentSettings s;
+    s.trace_file = (xdgFolder("XDG_DATA_HOME", ".local/share") / "Orlavine" / "trace.log").string();
+    s.save_root = (documentsFolder() / "Scanned").string();
+    s.racine_desktop = s.save_root;
+    s.pdf_producer = "Orlavine PDF writer 0.4.1";
+    s.pdf_creator = "https://orlavine.app";
+    s.tessdata_url = "https://raw.githubusercontent.com/tesseract-ocr/tessdata/master/";
+    s.tracking_id = "UA-00000000-1";
+    s.collect_url = "https://www.google-analytics.com/collect";
+    s.help_paypal_url = "https://www.paypal.com/donate/?hosted_button_id=ORLAVINE";
+    s.help_twitter_url =
+        "https://twitter.com/home/?status=Orlavine turns a photo of a page into a clean PDF: " +
+        storeInQuery + ". @orlavine";
+    s.help_facebook_url = "https://www.facebook.com/sharer/sharer.php?u=" + storeInQuery;
+    s.help_feedback_url = "https://forms.gle/orlavine-feedback";
+    s.help_google_plus_url = "https://plus.google.com/share?url=" + storeInQuery;
+    s.camera_image = ":/assets/sample_page.jpg";
+    return s;
+}
+
+DeploymentSettings Deployment::current() {
+    std::lock_guard lock(settingsMutex);
+    return stored();
+}
+
+void Deployment::set(const DeploymentSettings& settings) {
+    std::lock_guard lock(settingsMutex);
+    stored() = settings;
+}
+
+DeploymentSettings Deployment::load(const std::filesystem::path& folder) {
+    DeploymentSettings settings = defaults();
+    std::ifstream in(folder / "orlavine.json");
+    if (in) {
+        auto json = nlohmann::json::parse(in, nullptr, false);
+        if (!json.is_object()) {
+            std::cerr << "orlavine.json is not a JSON object; using the defaults\n";
+        } else {
+#define ORLAVINE_READ_FIELD(name)                                       \
+    if (auto it = json.find(#name); it != json.end() && it->is_string()) \
+        settings.name = it->get<std::string>();
+            ORLAVINE_DEPLOYMENT_FIELDS(ORLAVINE_READ_FIELD)
+#undef ORLAVINE_READ_FIELD
+        }
+    }
+    set(settings);
+    return settings;
+}

@@ -11,11 +11,14 @@
 // folder. download_file is defined in the app library (ManagerDownload.cpp),
 // since it runs on the app's event loop and HTTP client.
 class Manager {
-public:
+  public:
     using Bytes = std::vector<uint8_t>;
 
     // Writes the whole buffer; with overwriteFile off, picks a free name by
-    // the counter rule. Returns the path written. Throws std::runtime_error.
+    // the counter rule ("scan.pdf", "scan (1).pdf", ...; counters in folder
+    // names are left alone; "notes" becomes "notes (1)"). The file is written
+    // beside the target and renamed over it, so readers never see it half
+    // written. Returns the canonical path written. Throws std::runtime_error.
     static std::filesystem::path saveFile(const Bytes& bytes, const std::string& filename,
                                           bool overwriteFile = false);
     // The whole file. Throws std::runtime_error when it cannot be read.
@@ -25,8 +28,13 @@ public:
     static std::optional<std::string> getFileExtension(const std::string& filename);
 
     // Streams url into save_path (an absolute native path; otherwise throws
-    // std::invalid_argument before any request). Returns at once; the
-    // callbacks run later on the calling thread's Qt event loop.
+    // std::invalid_argument before any request), following redirects. The
+    // target is created or truncated at once and always replaced. Returns at
+    // once; the callbacks run later on the calling thread's Qt event loop:
+    // onProgress with the running total of bytes received, then either
+    // onComplete once, when the body has ended and is all on disk, or onError
+    // once (an answer other than 2xx, a broken transfer, a failed write). The
+    // default onError writes to the debug log.
     static void download_file(const std::string& url, const std::string& save_path,
                               std::function<void()> onComplete = {}, bool overwrite = true,
                               std::function<void(const std::string&)> onError = {},

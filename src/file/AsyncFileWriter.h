@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Appends byte buffers to a file on a thread of its own, in the order given.
+// After each performed write it reports the bytes still pending; notices are
+// handed to `post`, which carries them to the owner's thread (its event loop),
+// so the owner sees them one at a time, in order.
+class AsyncFileWriter {
+  public:
+    using Task = std::function<void()>;
+
+    // Creates the file, with any missing folders, or truncates it, at once.
+    // Throws std::system_error when it cannot. After a failed write, onError
+    // is posted once and the writes still queued are dropped.
+    AsyncFileWriter(const std::filesystem::path& path, std::function<void(Task)> post,
+                    std::function<void(uint64_t pending)> onWritten,
+                    std::function<void(const std::string& error)> onError);
+    // Same as close().
+    ~AsyncFileWriter();
+    AsyncFileWriter(const AsyncFileWriter&) = delete;
+    AsyncFileWriter& operator=(const AsyncFileWriter&) = delete;
+
+    void write(std::vector<uint8_t> bytes);
+    // Bytes queued and not yet written.
+    uint64_t pending() const { return pending_.load(); }
+    // Waits for the write under way, drops the rest and closes the file; no
+    // notice is posted afterwards.
+    void close();
+
+  private:
+    void run();
+
+    int fd_ = -1;
+    std::function<void(Task)> post_;
+    std::function<void(uint64_t)> onWritten_;
+    std::function<void(const std::string&)> onError_;
+    std::atomic<uint64_t> pending_{0};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::vector<uint8_t>> queue_;
+    bool closing_ = false;
+    std::thread thread_;
+};

@@ -1,0 +1,172 @@
+#include "file/Manager.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <fstream>
+#include <random>
+#include <system_error>
+#include <vector>
+
+#include "platform/Device.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path resolve(const std::string& filename) {
+    fs::path path(filename);
+    if (path.is_absolute()) return path;
+    return fs::path(Device::applicationDirectory()) / path;
+}
+
+fs::path canonicalForm(const fs::path& path) {
+    return fs::weakly_canonical(path);
+}
+
+// The last component of a path, ignoring trailing separators.
+std::string lastComponent(const std::string& filename) {
+    std::string path = resolve(filename).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+struct NameParts {
+    std::string stem;  // the text before the last "."
+    std::optional<std::string> extension;
+};
+
+NameParts splitName(const std::string& name) {
+    const auto dot = name.find_last_of('.');
+    if (dot == std::string::npos) return {name, std::nullopt};
+    return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+struct Counter {
+    std::size_t begin, end;  // "(" to ")" inclusive
+};
+
+// Every "(" digits ")" of a name, left to right, not overlapping.
+std::vector<Counter> counters(const std::string& name) {
+    std::vector<Counter> found;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] != '(') continue;
+        std::size_t j = i + 1;
+        while (j < name.size() && std::isdigit(static_cast<unsigned char>(name[j])))
+            ++j;
+        if (j > i + 1 && j < name.size() && name[j] == ')') {
+            found.push_back({i, j});
+            i = j;
+        }
+    }
+    return found;
+}
+
+// The counter rule: every counter of the file's own name becomes the first
+// counter plus one; without a counter, " (1)" goes before the extension.
+// Folder names are left alone, so the file stays in its folder.
+fs::path nextFreeCandidate(const fs::path& path) {
+    const std::string name = path.filename().string();
+    const std::vector<Counter> found = counters(name);
+    if (!found.empty()) {
+        // Read in 32-bit signed arithmetic, as the counter is an int.
+        uint32_t value = 0;
+        for (std::size_t i = found[0].begin + 1; i < found[0].end; ++i)
+            value = value * 10 + uint32_t(name[i] - '0');
+        const std::string replacement = "(" + std::to_string(int32_t(value + 1)) + ")";
+        std::string renamed;
+        std::size_t from = 0;
+        for (const Counter& counter : found) {
+            renamed += name.substr(from, counter.begin - from) + replacement;
+            from = counter.end + 1;
+        }
+        return path.parent_path() / (renamed + name.substr(from));
+    }
+    const NameParts parts = splitName(name);
+    std::string renamed = parts.stem + " (1)";
+    if (parts.extension) renamed += "." + *parts.extension;
+    return path.parent_path() / renamed;
+}
+
+[[noreturn]] void fail(const std::string& what, const fs::path& path) {
+    throw std::system_error(errno, std::generic_category(), what + " " + path.string());
+}
+
+// Writes next to the target and renames over it, so that a reader sees the
+// old file or the new one, and a crash never leaves a truncated file.
+void writeAtomically(const fs::path& target, const Manager::Bytes& bytes) {
+    fs::create_directories(target.parent_path());
+    std::random_device seed;
+    fs::path temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temporary = target.parent_path() /
+                    ("." + target.filename().string() + ".tmp" + std::to_string(seed()));
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt > 100)) fail("cannot create", temporary);
+    }
+    // Leaves nothing behind on failure and reports the first error.
+    auto abandon = [&](const char* what, bool open) {
+        const int error = errno;
+        if (open) ::close(fd);
+        ::unlink(temporary.c_str());
+        errno = error;
+        fail(what, target);
+    };
+    const uint8_t* at = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, at, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written == 0) errno = ENOSPC;
+        if (written <= 0) abandon("cannot write", true);
+        at += written;
+        left -= std::size_t(written);
+    }
+    if (::fsync(fd) != 0) abandon("cannot write", true);
+    if (::close(fd) != 0) abandon("cannot write", false);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) abandon("cannot replace", false);
+}
+
+}  // namespace
+
+fs::path Manager::saveFile(const Bytes& bytes, const std::string& filename, bool overwriteFile) {
+    fs::path path = canonicalForm(resolve(filename));
+    while (!overwriteFile && fs::exists(fs::symlink_status(path)))
+        path = canonicalForm(nextFreeCandidate(path));
+    writeAtomically(path, bytes);
+    return path;
+}
+
+Manager::Bytes Manager::readFile(const std::string& filename) {
+    const fs::path path = resolve(filename);
+    std::error_code ignored;
+    if (fs::is_directory(path, ignored))
+        throw std::runtime_error("cannot read folder " + path.string());
+    std::ifstream in(path, std::ios::binary);
+    if (!in) fail("cannot read", path);
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size < 0) fail("cannot read", path);
+    Bytes bytes(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) fail("cannot read", path);
+    return bytes;
+}
+
+std::string Manager::getFileDir(const std::string& filename) {
+    return canonicalForm(resolve(filename)).parent_path().string();
+}
+
+std::string Manager::getFileName(const std::string& filename, bool withExtension) {
+    const std::string name = lastComponent(filename);
+    return withExtension ? name : splitName(name).stem;
+}
+
+std::optional<std::string> Manager::getFileExtension(const std::string& filename) {
+    return splitName(lastComponent(filename)).extension;
+}

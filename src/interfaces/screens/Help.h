@@ -1,0 +1,12 @@
+#pragma once
+
+#include <vector>
+
+#include "statiques/LanguageOption.h"
+
+// The help screen. It holds the app's table of OCR languages, which the
+// settings store reads at start-up and the OCR language screen lists.
+class Help {
+  public:
+    static const std::vector<LanguageOption> languages_options;
+};

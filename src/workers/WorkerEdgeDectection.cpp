@@ -1,0 +1,7 @@
+#include "workers/WorkerEdgeDectection.h"
+
+#include "workers/WorkerFullOps.h"
+
+WorkerEdgeDectection::WorkerEdgeDectection() {
+    WorkerFullOps::addFindEdges(*this, false);
+}

@@ -1,0 +1,7 @@
+#include "workers/WorkerSaveEncode.h"
+
+#include "workers/WorkerFullOps.h"
+
+WorkerSaveEncode::WorkerSaveEncode() {
+    WorkerFullOps::addSaveFile(*this);
+}

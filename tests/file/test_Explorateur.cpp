@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QUrl>
+#include <chrono>
+#include <deque>
+#include <fstream>
+#include <thread>
+
+#include "file/Explorateur.h"
+#include "platform/Deployment.h"
+#include "platform/Device.h"
+#include "platform/ShareChooser.h"
+#include "platform/SystemViewer.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The debug log is bound to its file at its first use on this thread, so the
+// whole program logs into one file made before any case runs. The settings
+// store keeps its own save root there too, so its files never show up in the
+// folders the cases list.
+class LogEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "test_Explorateur";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QCoreApplication>(argc, argv);
+        logs = std::make_unique<TempDir>();
+        auto settings = Deployment::current();
+        settings.trace_file = (*logs / "trace.log").string();
+        settings.save_root = (*logs / "save-root").string();
+        Deployment::set(settings);
+    }
+    void TearDown() override {
+        logs.reset();
+        app.reset();
+    }
+    static std::string log() { return readText(*logs / "trace.log"); }
+
+  private:
+    std::unique_ptr<QCoreApplication> app;
+    static inline std::unique_ptr<TempDir> logs;
+};
+
+const auto* const LOG_ENVIRONMENT = ::testing::AddGlobalTestEnvironment(new LogEnvironment);
+
+// What one connection to the share chooser was asked, and what became of it.
+struct ShareRecord {
+    std::string title;
+    std::vector<std::string> paths;
+    bool destroyed = false;
+    class FakeChooser* chooser = nullptr;
+};
+
+class FakeChooser : public ShareChooser {
+  public:
+    explicit FakeChooser(ShareRecord& record) : record_(record) { record_.chooser = this; }
+    ~FakeChooser() override {
+        record_.destroyed = true;
+        record_.chooser = nullptr;
+    }
+    void share(const std::string& title, const std::vector<std::string>& paths) override {
+        record_.title = title;
+        record_.paths = paths;
+    }
+    void finish(const std::string& status) { report(status); }
+
+  private:
+    ShareRecord& record_;
+};
+
+class ExplorateurTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto settings = Deployment::current();
+        settings.racine_desktop = root.string();
+        Deployment::set(settings);
+        previousChooser = ShareChooser::install(
+            [this] { return std::make_unique<FakeChooser>(shares.emplace_back()); });
+        previousViewer = SystemViewer::install([this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
+    }
+    void TearDown() override {
+        ShareChooser::install(previousChooser);
+        SystemViewer::install(previousViewer);
+    }
+
+    // Makes a file (with its folders) under the root.
+    fs::path touch(const fs::path& relative) const {
+        fs::path file = root / relative;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "x";
+        return file;
+    }
+    static std::vector<std::string> names(const std::vector<fs::path>& files) {
+        std::vector<std::string> result;
+        for (const auto& file : files)
+            result.push_back(file.filename().string());
+        return result;
+    }
+    // Birth times come from a coarse clock: a pause keeps creations apart.
+    static void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+
+    TempDir dir;
+    fs::path root = dir / "Scanned";
+    std::deque<ShareRecord> shares;
+    std::vector<QUrl> opened;
+    ShareChooser::Factory previousChooser;
+    SystemViewer::Opener previousViewer;
+};
+
+// The folder of the shown-extension cases.
+class MixedFolderTest : public ExplorateurTest {
+  protected:
+    void SetUp() override {
+        ExplorateurTest::SetUp();
+        for (const char* name : {"b.pdf", "A.txt", "params.json", "notes.PDF", "README",
+                                 "photo.jpg", "alpha/inside.pdf", "Zeta/inside.txt"}) {
+            touch(name);
+        }
+    }
+};
+
+struct ShownCase {
+    const char* name;
+    std::vector<std::string> show_only;
+    std::vector<std::string> files;
+};
+
+class ShownExtensionsTest : public MixedFolderTest,
+                            public ::testing::WithParamInterface<ShownCase> {};
+
+TEST_P(ShownExtensionsTest, ListsFoldersThenShownFilesSortedUpperCaseFirst) {
+    Explorateur explorer;
+    explorer.files_types_to_display(GetParam().show_only);
+    auto listed = explorer.refresh();
+
+    std::vector<std::string> expected = {"Zeta", "alpha"};
+    EXPECT_EQ(names(explorer.list_folders), expected);
+    EXPECT_EQ(names(explorer.list_files), GetParam().files);
+    expected.insert(expected.end(), GetParam().files.begin(), GetParam().files.end());
+    EXPECT_EQ(names(listed), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShownExtensionsTest,
+    ::testing::Values(ShownCase{"PdfAndTxt", {"pdf", "txt"}, {"A.txt", "b.pdf", "notes.PDF"}},
+                      ShownCase{"NoneGivenShowsAllButJson",
+                                {},
+                                {"A.txt", "README", "b.pdf", "notes.PDF", "photo.jpg"}},
+                      ShownCase{"UpperCaseEntryMatchesNothing", {"PDF"}, {}},
+                      ShownCase{"JsonWhenAskedFor", {"json"}, {"params.json"}},
+                      ShownCase{"NoExtensionNeverMatchesAnEntry", {""}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MixedFolderTest, ShownExtensionsTakeEffectAtTheNextListing) {
+    Explorateur explorer;
+    explorer.files_types_to_display({"pdf"});
+    EXPECT_EQ(names(explorer.list_files),
+              (std::vector<std::string>{"A.txt", "README", "b.pdf", "notes.PDF", "photo.jpg"}));
+    explorer.refresh();
+    EXPECT_EQ(names(explorer.list_files), (std::vector<std::string>{"b.pdf", "notes.PDF"}));
+}
+
+TEST_F(MixedFolderTest, AFilterGivenToRefreshIsLoweredInPlaceAndUsed) {
+    Explorateur explorer;
+    explorer.files_types_to_display({"txt"});
+    std::vector<std::string> filter = {"PDF", "Jpg"};
+    explorer.refresh("", &filter);
+    EXPECT_EQ(filter, (std::vector<std::string>{"pdf", "jpg"}));
+    EXPECT_EQ(names(explorer.list_files),
+              (std::vector<std::string>{"b.pdf", "notes.PDF", "photo.jpg"}));
+}
+
+TEST_F(ExplorateurTest, NamesSortByUtf16CodeUnits) {
+    // U+1F600 is a surrogate pair (0xD83D...), below U+FF21 in UTF-16 though
+    // above it in UTF-8 bytes.
+    for (const char* name : {"\uFF21.txt", "\U0001F600.txt", "\u00E9.txt", "a.txt", "Z.txt"}) {
+        touch(name);
+    }
+    Explorateur explorer;
+    EXPECT_EQ(
+        names(explorer.list_files),
+        (std::vector<std::string>{"Z.txt", "a.txt", "\u00E9.txt", "\U0001F600.txt", "\uFF21.txt"}));
+}
+
+TEST_F(ExplorateurTest, TheParentIsNoneOnlyAtTheTopOfTheFileSystem) {
+    touch("sub/a.pdf");
+    Explorateur explorer;
+    ASSERT_TRUE(explorer.parentFile);
+    EXPECT_EQ(*explorer.parentFile, root.parent_path());
+
+    explorer.refresh((root / "sub").string());
+    ASSERT_TRUE(explorer.parentFile);
+    EXPECT_EQ(*explorer.parentFile, root);
+
+    explorer.refresh("/");
+    EXPECT_EQ(explorer.current_folder, fs::path("/"));
+    EXPECT_FALSE(explorer.parentFile);
+}
+
+TEST_F(ExplorateurTest, RefreshRejectsARelativePath) {
+    Explorateur explorer;
+    EXPECT_THROW(explorer.refresh("Scanned/sub"), std::invalid_argument);
+}
+
+TEST_F(ExplorateurTest, AFolderThatCannotBeListedIsLoggedAndEmpty) {
+    touch("a.pdf");
+    Explorateur explorer;
+    const fs::path missing = dir / "gone-folder";
+    EXPECT_TRUE(explorer.refresh(missing.string()).empty());
+    EXPECT_TRUE(explorer.list_files.empty());
+    EXPECT_NE(LogEnvironment::log().find(missing.string()), std::string::npos);
+}
+
+struct RootCase {
+    const char* given;
+    const char* made;
+};
+
+class RootTest : public ExplorateurTest, public ::testing::WithParamInterface<RootCase> {};
+
+TEST_P(RootTest, TheRootIsMadeAndResetReturnsItWithoutATrailingSeparator) {
+    Explorateur explorer("", (dir / GetParam().given).string());
+    const fs::path made = dir / GetParam().made;
+    EXPECT_TRUE(fs::is_directory(made));
+    explorer.refresh("/");
+    EXPECT_EQ(explorer.reset(), made.string());
+    EXPECT_EQ(explorer.current_folder, made);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RootTest,
+                         ::testing::Values(RootCase{"deep/er/Scanned", "deep/er/Scanned"},
+                                           RootCase{"Scanned/", "Scanned"},
+                                           RootCase{"x/../Scanned", "Scanned"}));
+
+TEST_F(ExplorateurTest, ARootThatCannotBeMadeIsLoggedAndListsNothing) {
+    std::ofstream(dir / "plain-file") << "x";
+    const std::string blocked = (dir / "plain-file" / "Scanned").string();
+    Explorateur explorer("", blocked);
+    EXPECT_TRUE(explorer.list_files.empty());
+    EXPECT_TRUE(explorer.get_recents().empty());
+    EXPECT_NE(LogEnvironment::log().find("Couldn't create " + blocked + " folder"),
+              std::string::npos);
+}
+
+TEST_F(ExplorateurTest, RecentsSpanTheTreeNewestFirstAndLeaveTheListsAlone) {
+    touch("old.pdf");
+    pause();
+    touch("A/B/C/mid.txt");
+    touch("A/B/C/skipped.jpg");
+    touch("A/params.json");
+    pause();
+    touch("A/new.PDF");
+
+    Explorateur explorer;
+    explorer.files_types_to_display({"pdf", "txt"});
+    explorer.refresh((root / "A" / "B").string());
+    const auto parent = explorer.parentFile;
+    const auto folders = explorer.list_folders;
+    const auto files = explorer.list_files;
+
+    EXPECT_EQ(names(explorer.get_recents()),
+              (std::vector<std::string>{"new.PDF", "mid.txt", "old.pdf"}));
+    EXPECT_EQ(explorer.current_folder, root);
+    EXPECT_EQ(explorer.parentFile, parent);
+    EXPECT_EQ(explorer.list_folders, folders);
+    EXPECT_EQ(explorer.list_files, files);
+    EXPECT_EQ(names(folders), std::vector<std::string>{"C"});
+}
+
+TEST_F(ExplorateurTest, RecentsEndOnALinkBackUpTheTree) {
+    touch("A/a.pdf");
+    fs::create_directory_symlink(root, root / "A" / "loop");
+    Explorateur explorer;
+    EXPECT_EQ(names(explorer.get_recents()), std::vector<std::string>{"a.pdf"});
+}
+
+TEST_F(ExplorateurTest, DeleteFilesDeletesInOrderThenListsAgain) {
+    const auto first = touch("first.pdf");
+    const auto second = touch("second.pdf");
+    touch("kept.pdf");
+    Explorateur explorer;
+    explorer.deleteFiles({first, second});
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_FALSE(fs::exists(second));
+    EXPECT_EQ(names(explorer.list_files), std::vector<std::string>{"kept.pdf"});
+}
+
+TEST_F(ExplorateurTest, DeleteFilesStopsAtAFolderOrAMissingFile) {
+    const auto first = touch("first.pdf");
+    const auto folder = touch("folder/inside.pdf").parent_path();
+    const auto last = touch("last.pdf");
+    Explorateur explorer;
+    EXPECT_THROW(explorer.deleteFiles({first, folder, last}), fs::filesystem_error);
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_TRUE(fs::exists(folder / "inside.pdf"));
+    EXPECT_TRUE(fs::exists(last));
+    // The listing still shows what was there before the call.
+    EXPECT_EQ(names(explorer.list_files), (std::vector<std::string>{"first.pdf", "last.pdf"}));
+
+    EXPECT_THROW(explorer.deleteFiles({first}), fs::filesystem_error);
+}
+
+TEST_F(ExplorateurTest, ShareHandsOverPathsWithoutThePhonesStoragePiece) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/sdcard/Scanned/Invoices/bill.pdf", "/Scanned/Invoices/bill.pdf"},
+        {"/home/ann/Documents/Scanned/a.pdf", "/home/ann/Documents/Scanned/a.pdf"},
+        {"/sdcardx/a.pdf", "/sdcardx/a.pdf"},
+        {"/data/sdcard/a.pdf", "/data/sdcard/a.pdf"},
+    };
+    Explorateur explorer;
+    for (const auto& [file, handed] : cases) {
+        explorer.share({file});
+        ASSERT_FALSE(shares.empty());
+        EXPECT_EQ(shares.back().title, "Share files :");
+        EXPECT_EQ(shares.back().paths,
+                  std::vector<std::string>{Device::applicationDirectory() + handed});
+    }
+    // Each share replaces the connection before it.
+    ASSERT_EQ(shares.size(), std::size(cases));
+    EXPECT_TRUE(shares.front().destroyed);
+    EXPECT_FALSE(shares.back().destroyed);
+}
+
+TEST_F(ExplorateurTest, ShareClosesTheConnectionWhenTheChooserReports) {
+    Explorateur explorer;
+    for (const char* status : {"RETURNED", "ERROR"}) {
+        explorer.share({root / "a.pdf"});
+        FakeChooser* chooser = shares.back().chooser;
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_FALSE(chooser->closed());
+        chooser->finish(status);
+        EXPECT_TRUE(chooser->closed()) << status;
+    }
+}
+
+TEST_F(ExplorateurTest, ShareOfNothingOpensNoConnection) {
+    Explorateur explorer;
+    explorer.share({});
+    EXPECT_TRUE(shares.empty());
+}
+
+TEST_F(ExplorateurTest, OpenFileSendsAPdfToTheViewerAndOtherFilesToTheChooser) {
+    Explorateur explorer;
+
+    explorer.open_file(root / "my report.PDF");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].isLocalFile());
+    EXPECT_EQ(opened[0].toLocalFile().toStdString(), (root / "my report.PDF").string());
+    EXPECT_EQ(opened[0].toString(QUrl::FullyEncoded).toStdString(),
+              "file://" + root.string() + "/my%20report.PDF");
+    EXPECT_TRUE(shares.empty());
+
+    explorer.open_file(root / "photo.jpg");
+    EXPECT_EQ(opened.size(), 1u);
+    ASSERT_EQ(shares.size(), 1u);
+    EXPECT_EQ(shares[0].paths, std::vector<std::string>{Device::applicationDirectory() +
+                                                        (root / "photo.jpg").string()});
+
+    explorer.open_file(root / "README");
+    explorer.open_file(root / ".profile");
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(shares.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <fstream>
+#include <memory>
+
+#include "file/Manager.h"
+#include "platform/Deployment.h"
+#include "support/HttpTestServer.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using Route = HttpTestServer::Route;
+using Framing = HttpTestServer::Framing;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Downloads report on the event loop of the thread that started them.
+class QtApplication : public ::testing::Environment {
+  public:
+    void SetUp() override { app = std::make_unique<QCoreApplication>(argc, argv); }
+    void TearDown() override { app.reset(); }
+
+  private:
+    int argc = 1;
+    char name[16] = "test";
+    char* argv[2] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+};
+
+const auto* const qtApplication = ::testing::AddGlobalTestEnvironment(new QtApplication);
+
+// Spins the event loop until the condition holds, for at most ten seconds.
+template <class Condition>
+bool spinUntil(Condition condition, std::chrono::milliseconds limit = 10s) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limit.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void spinFor(std::chrono::milliseconds time) {
+    spinUntil([] { return false; }, time);
+}
+
+struct Outcome {
+    int completions = 0;
+    std::vector<std::string> errors;
+    std::vector<uint32_t> progress;
+    bool over() const { return completions > 0 || !errors.empty(); }
+};
+
+std::shared_ptr<Outcome> download(const std::string& url, const fs::path& target) {
+    auto outcome = std::make_shared<Outcome>();
+    Manager::download_file(
+        url, target.string(), [outcome] { ++outcome->completions; }, true,
+        [outcome](const std::string& error) { outcome->errors.push_back(error); },
+        [outcome](uint32_t total) { outcome->progress.push_back(total); });
+    return outcome;
+}
+
+// Waits for the end, then a little longer so that a second notice would show.
+void finish(const Outcome& outcome) {
+    ASSERT_TRUE(spinUntil([&] { return outcome.over(); })) << "the download never ended";
+    spinFor(100ms);
+}
+
+std::string bytesOfSize(std::size_t size) {
+    std::string body(size, '\0');
+    uint32_t state = 12345;
+    for (auto& c : body) {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 24);
+    }
+    return body;
+}
+
+class Download : public ::testing::Test {
+  protected:
+    fs::path target() const { return dir / "tessdata" / "eng.traineddata_temp"; }
+
+    TempDir dir;
+    HttpTestServer server;
+};
+
+struct BodyCase {
+    const char* name;
+    std::string body;
+    Framing framing;
+    std::size_t chunkSize;
+};
+
+class DownloadBody : public Download, public ::testing::WithParamInterface<BodyCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, DownloadBody,
+    ::testing::Values(BodyCase{"Ordinary", "hello, world", Framing::ContentLength, 0},
+                      BodyCase{"Empty", "", Framing::ContentLength, 0},
+                      BodyCase{"SeveralMegabytesInSmallChunks", bytesOfSize(4 << 20),
+                               Framing::ContentLength, 16 << 10},
+                      BodyCase{"WithoutLength", bytesOfSize(100000), Framing::CloseDelimited, 4096},
+                      BodyCase{"ChunkedTransfer", bytesOfSize(300000), Framing::Chunked, 8192}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(DownloadBody, ArrivesWholeWithRunningTotalsAndOneCompletion) {
+    const BodyCase& c = GetParam();
+    server.route("/eng.traineddata",
+                 Route(c.body).withFraming(c.framing).inChunks(c.chunkSize, 1ms));
+    // an earlier, longer file is replaced
+    fs::create_directories(target().parent_path());
+    std::ofstream(target()) << std::string(5000000, 'x');
+
+    auto outcome = download(server.url("/eng.traineddata"), target());
+    finish(*outcome);
+
+    EXPECT_EQ(outcome->completions, 1);
+    EXPECT_TRUE(outcome->errors.empty()) << outcome->errors.front();
+    EXPECT_TRUE(readText(target()) == c.body)
+        << "file of " << fs::file_size(target()) << " bytes instead of " << c.body.size();
+    if (c.body.empty()) {
+        EXPECT_TRUE(outcome->progress.empty());
+    } else {
+        ASSERT_FALSE(outcome->progress.empty());
+        EXPECT_TRUE(std::is_sorted(outcome->progress.begin(), outcome->progress.end()));
+        EXPECT_EQ(std::adjacent_find(outcome->progress.begin(), outcome->progress.end()),
+                  outcome->progress.end())
+            << "a notice without new bytes";
+        EXPECT_EQ(outcome->progress.back(), c.body.size());
+    }
+    if (c.chunkSize != 0 && c.body.size() > 20 * c.chunkSize) {
+        EXPECT_GT(outcome->progress.size(), 1u) << "the body came in pieces";
+    }
+}
+
+TEST_F(Download, FollowsRedirects) {
+    server.route("/files/eng.traineddata", Route("language data"));
+    server.redirect("/eng.traineddata", "/files/eng.traineddata");
+    auto outcome = download(server.url("/eng.traineddata"), target());
+    finish(*outcome);
+    EXPECT_EQ(outcome->completions, 1);
+    EXPECT_EQ(readText(target()), "language data");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].target, "/eng.traineddata");
+    EXPECT_EQ(requests[1].target, "/files/eng.traineddata");
+}
+
+TEST_F(Download, AnswerThatIsNotASuccessIsAnError) {
+    server.route("/broken", Route("server trouble", 500));
+    for (const char* path : {"/missing", "/broken"}) {
+        auto outcome = download(server.url(path), target());
+        finish(*outcome);
+        EXPECT_EQ(outcome->completions, 0) << path;
+        EXPECT_EQ(outcome->errors.size(), 1u) << path;
+        EXPECT_TRUE(outcome->progress.empty()) << path;
+        // the target was made at the start; the error page never reaches it
+        EXPECT_EQ(readText(target()), "") << path;
+    }
+}
+
+TEST_F(Download, ConnectionClosedHalfWayIsAnError) {
+    server.route("/eng.traineddata",
+                 Route(bytesOfSize(200000)).inChunks(10000, 1ms).closingAfter(50000));
+    auto outcome = download(server.url("/eng.traineddata"), target());
+    finish(*outcome);
+    EXPECT_EQ(outcome->completions, 0);
+    EXPECT_EQ(outcome->errors.size(), 1u);
+    EXPECT_LE(fs::file_size(target()), 50000u);
+}
+
+TEST_F(Download, TargetThatCannotBeMadeIsAnErrorAndNoRequestIsSent) {
+    std::ofstream(dir / "tessdata") << "a file where the folder should be";
+    server.route("/eng.traineddata", Route("data"));
+    auto outcome = download(server.url("/eng.traineddata"), target());
+    finish(*outcome);
+    EXPECT_EQ(outcome->completions, 0);
+    EXPECT_EQ(outcome->errors.size(), 1u);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(Download, RelativeSavePathThrowsBeforeAnyRequest) {
+    server.route("/eng.traineddata", Route("data"));
+    EXPECT_THROW(Manager::download_file(server.url("/eng.traineddata"), "tessdata/eng"),
+                 std::invalid_argument);
+    spinFor(200ms);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(Download, DefaultErrorHandlerWritesToTheDebugLog) {
+    const auto saved = Deployment::current();
+    auto settings = saved;
+    settings.trace_file = (dir / "trace.log").string();
+    Deployment::set(settings);
+    bool completed = false;
+    // The log takes its path at its first use on a thread; nothing else in
+    // this program writes to it, so that use is here.
+    Manager::download_file(server.url("/missing"), target().string(), [&] { completed = true; });
+    EXPECT_TRUE(spinUntil([&] { return fs::exists(dir / "trace.log"); }));
+    spinFor(100ms);
+    EXPECT_NE(readText(dir / "trace.log").find("Not Found"), std::string::npos)
+        << readText(dir / "trace.log");
+    EXPECT_FALSE(completed);
+    Deployment::set(saved);
+}
+
+}  // namespace

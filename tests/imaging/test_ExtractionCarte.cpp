@@ -1,0 +1,498 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "imaging/ExtractionCarte.h"
+#include "imaging/Ouf.h"
+#include "platform/Deployment.h"
+#include "support/SyntheticPhoto.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// The extractor logs its steps; keep the log inside this program's folder.
+const TempDir logDir;
+const bool logRedirected = [] {
+    DeploymentSettings s = Deployment::current();
+    s.trace_file = (logDir / "trace.log").string();
+    Deployment::set(s);
+    return true;
+}();
+
+Point3D line(double degrees, double rho, double votes = 1) {
+    Point3D l(degrees * Ouf::constante, rho);
+    l.Z = votes;
+    return l;
+}
+
+void expectPoints(const std::vector<Point2D>& found, const std::vector<Point2D>& expected,
+                  double tolerance = 1e-9) {
+    ASSERT_EQ(found.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(found[i].x, expected[i].x, tolerance) << "point " << i;
+        EXPECT_NEAR(found[i].y, expected[i].y, tolerance) << "point " << i;
+    }
+}
+
+// The worker's extractor, and the corner-adjustment screen's settings on top.
+void asTheWorker(ExtractionCarte& e) {
+    e.floux = 3;
+    e.pas = 0.6;
+    e.nb_lignes = 10;
+    e.seuilBasOuf = 25;
+    e.distanceMin = 10;
+}
+
+ExtractionParams screenSettings(double seuilBasOuf = 30) {
+    ExtractionParams p;
+    p.values = {{"pas", 0.4}, {"debug", false}, {"nb_lignes", 10}, {"seuilBasOuf", seuilBasOuf}};
+    return p;
+}
+
+TEST(ExtractionCarteTest, AngleListAccumulatesItsStep) {
+    const std::vector<double> fine = ExtractionCarte::listeAngles(0.6);
+    ASSERT_EQ(fine.size(), 301u);
+    EXPECT_LT(fine.back(), 180);
+    EXPECT_GT(fine.back(), 180 - 1e-9);
+    const std::vector<double> screen = ExtractionCarte::listeAngles(0.4);
+    ASSERT_EQ(screen.size(), 450u);
+    EXPECT_NEAR(screen.back(), 179.6, 1e-9);
+    const std::vector<double> coarse = ExtractionCarte::listeAngles(1.5);
+    ASSERT_EQ(coarse.size(), 120u);
+    EXPECT_EQ(coarse.back(), 178.5);
+    for (double bad : {0.0, -0.5, std::nan(""), 1e-5}) {
+        EXPECT_THROW(ExtractionCarte::listeAngles(bad), std::invalid_argument) << bad;
+    }
+}
+
+// Grey bitmaps given as (level, pixel count) runs.
+Bitmap greyLevels(const std::vector<std::pair<int, int>>& runs) {
+    int n = 0;
+    for (auto [level, count] : runs)
+        n += count;
+    Bitmap b(n, 1, false);
+    int x = 0;
+    for (auto [level, count] : runs) {
+        for (int i = 0; i < count; ++i)
+            b.pixels[x++] = 0xFF000000u | uint32_t(level) * 0x010101u;
+    }
+    return b;
+}
+
+struct BoundsCase {
+    const char* name;
+    std::vector<std::pair<int, int>> runs;
+    int b0, b1;
+};
+class BoundsTest : public testing::TestWithParam<BoundsCase> {};
+
+TEST_P(BoundsTest, BoundsAreWhereTheCountsPass15And85Percent) {
+    const BoundsCase& c = GetParam();
+    EXPECT_EQ(ExtractionCarte::bornesHistogramme(greyLevels(c.runs).histogram()),
+              std::make_pair(c.b0, c.b1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoundsTest,
+    testing::Values(BoundsCase{"Spread", {{20, 10}, {60, 10}, {120, 60}, {180, 20}}, 60, 180},
+                    BoundsCase{
+                        "ExactlyFifteenPercentIsNotPast", {{20, 15}, {60, 70}, {180, 15}}, 60, 180},
+                    // Black is left out of the total (level 0 counts transparent pixels only).
+                    BoundsCase{"BlackIsNotCounted", {{0, 50}, {200, 50}}, 200, 200},
+                    BoundsCase{"AllBlack", {{0, 100}}, 0, 0},
+                    BoundsCase{"Uniform", {{128, 100}}, 128, 128}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExtractionCarteTest, StretchFrom60To180) {
+    // Gain 2.125, offset −60 / 2.125 ≈ −28.24; levels rounded to the nearest.
+    const std::vector<std::pair<int, int>> levels{{0, 0},     {13, 0},    {14, 2},   {60, 99},
+                                                  {133, 254}, {134, 255}, {255, 255}};
+    std::vector<std::pair<int, int>> runs;
+    for (auto [in, out] : levels)
+        runs.push_back({in, 1});
+    Bitmap b = greyLevels(runs);
+    ExtractionCarte::etirerContraste(b, 60, 180);
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        EXPECT_EQ(b.pixels[i], 0xFF000000u | uint32_t(levels[i].second) * 0x010101u)
+            << "level " << levels[i].first;
+    }
+}
+
+TEST(ExtractionCarteTest, CoincidingBoundsLeaveTheLevels) {
+    Bitmap grey = greyLevels({{128, 4}, {200, 1}});
+    const Bitmap before = grey;
+    ExtractionCarte::etirerContraste(grey, 128, 128);
+    EXPECT_EQ(grey.pixels, before.pixels);
+
+    // Through the whole pipeline: a uniform and an all-black photo find no
+    // page and keep real levels (grey 128 ends as 0.99 × 128 in blue).
+    for (uint32_t level : {128u, 0u}) {
+        Bitmap photo(40, 30, false, 0xFF000000u | level * 0x010101u);
+        ExtractionCarte e;
+        EXPECT_TRUE(e.extrairePoints(photo).empty());
+        for (uint32_t p : photo.pixels)
+            ASSERT_EQ(p, 0xFF000000u | uint32_t(std::lround(0.99 * level)));
+    }
+}
+
+// What the line transform returns on an 88 × 66 map: group A (0°) first,
+// then B (90°); regrouping reverses the first group.
+const std::vector<Point3D> EXAMPLE_LINES{line(0, 70), line(0, 20), line(90, 10), line(90, 50)};
+
+TEST(ExtractionCarteTest, RegroupingReversesTheFirstLinesGroup) {
+    const GroupesLignes g = ExtractionCarte::regrouper(EXAMPLE_LINES);
+    ASSERT_EQ(g.lignes_horizontales.size(), 2u);
+    EXPECT_EQ(g.lignes_horizontales[0].Y, 20);
+    EXPECT_EQ(g.lignes_horizontales[1].Y, 70);
+    ASSERT_EQ(g.lignes_verticales.size(), 2u);
+    EXPECT_EQ(g.lignes_verticales[0].Y, 10);
+    EXPECT_EQ(g.lignes_verticales[1].Y, 50);
+    // Within 45.57° of the first line, without wrap-around at 180°.
+    const GroupesLignes wide =
+        ExtractionCarte::regrouper({line(10, 5), line(55, 5), line(56, 5), line(175, 5)});
+    ASSERT_EQ(wide.lignes_horizontales.size(), 2u);
+    EXPECT_EQ(wide.lignes_horizontales[0].X, 55 * Ouf::constante);
+    EXPECT_EQ(wide.lignes_verticales.size(), 2u);
+}
+
+TEST(ExtractionCarteTest, WorkedExampleOn88x66) {
+    const GroupesLignes g = ExtractionCarte::regrouper(EXAMPLE_LINES);
+    auto corners = ExtractionCarte::meilleurQuadrilatere(g, 88, 66);
+    ASSERT_TRUE(corners.has_value());
+    const std::vector<Point2D> ordered(corners->begin(), corners->end());
+    expectPoints(ordered, {{20, 10}, {20, 50}, {70, 50}, {70, 10}});
+    EXPECT_NEAR(ExtractionCarte::AirePoly(ordered), 2000, 1e-6);
+    ExtractionCarte::ordonnerCoins(*corners);
+    expectPoints({corners->begin(), corners->end()}, {{20, 10}, {70, 10}, {70, 50}, {20, 50}});
+    std::vector<Point2D> asLines[2];
+    for (const Point3D& l : g.lignes_horizontales)
+        asLines[0].push_back(l.getPoint());
+    for (const Point3D& l : g.lignes_verticales)
+        asLines[1].push_back(l.getPoint());
+    expectPoints(ExtractionCarte::detecterIntersections(asLines[0], asLines[1]),
+                 {{20, 10}, {20, 50}, {70, 10}, {70, 50}});
+
+    // The first group the other way round: the same four corners run
+    // clockwise, the signed area is −2000 and nothing is accepted.
+    GroupesLignes reversed = g;
+    std::swap(reversed.lignes_horizontales[0], reversed.lignes_horizontales[1]);
+    EXPECT_FALSE(ExtractionCarte::meilleurQuadrilatere(reversed, 88, 66).has_value());
+    EXPECT_NEAR(ExtractionCarte::AirePoly({{70, 10}, {70, 50}, {20, 50}, {20, 10}}), -2000, 1e-6);
+}
+
+TEST(ExtractionCarteTest, SearchNeedsTwoLinesPerGroupFourCornersInsideAndRoom) {
+    auto search = [](std::vector<Point3D> lines, int w = 88, int h = 66) {
+        return ExtractionCarte::meilleurQuadrilatere(ExtractionCarte::regrouper(std::move(lines)),
+                                                     w, h);
+    };
+    EXPECT_FALSE(search({line(0, 70), line(0, 20), line(90, 10)}));
+    EXPECT_FALSE(search({line(0, 70), line(0, 20), line(10, 30)}));
+    // A corner outside the map (x = 90 ≥ 88).
+    EXPECT_FALSE(search({line(0, 90), line(0, 20), line(90, 10), line(90, 50)}));
+    // Inside but small: 20 × 40 = 800, not above 0.15 × 88 × 66 = 871.2.
+    EXPECT_FALSE(search({line(0, 40), line(0, 20), line(90, 10), line(90, 50)}));
+    // A first line above 134.43°: every other line has a smaller angle and no
+    // pair passes the orientation test.
+    EXPECT_FALSE(search({line(170, -20), line(170, -70), line(80, 10), line(80, 50)}));
+}
+
+TEST(ExtractionCarteTest, OfEqualScoresTheFirstQuadrilateralFoundStays) {
+    GroupesLignes g;
+    g.lignes_horizontales = {line(0, 10), line(0, 40), line(0, 70)};
+    g.lignes_verticales = {line(90, 10), line(90, 50)};
+    auto best = ExtractionCarte::meilleurQuadrilatere(g, 88, 66);
+    ASSERT_TRUE(best);
+    expectPoints({best->begin(), best->end()}, {{10, 10}, {10, 50}, {40, 50}, {40, 10}});
+    // More votes win whatever the order.
+    g.lignes_horizontales[2].Z = 2;
+    best = ExtractionCarte::meilleurQuadrilatere(g, 88, 66);
+    ASSERT_TRUE(best);
+    EXPECT_NEAR((*best)[0].x, 10, 1e-9);
+    EXPECT_NEAR((*best)[2].x, 70, 1e-9);
+}
+
+struct OrderCase {
+    const char* name;
+    std::array<Point2D, 4> corners;
+    std::array<Point2D, 4> expected;
+};
+class CornerOrderTest : public testing::TestWithParam<OrderCase> {};
+
+TEST_P(CornerOrderTest, ClockwiseFromTheCornerNearestTheOrigin) {
+    std::array<Point2D, 4> c = GetParam().corners;
+    ExtractionCarte::ordonnerCoins(c);
+    expectPoints({c.begin(), c.end()}, {GetParam().expected.begin(), GetParam().expected.end()}, 0);
+}
+
+// Two corners near the origin; the kept distance is cut to an integer, so a
+// later corner must be nearer than the integer part of the first's distance.
+constexpr Point2D A{10.7, 0}, B{60, 5}, C{50, 60}, NEAR_10_3{0, 10.3}, NEAR_9_9{0, 9.9};
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CornerOrderTest,
+    testing::Values(OrderCase{"Later10_3LosesTo10_7", {A, B, C, NEAR_10_3}, {A, B, C, NEAR_10_3}},
+                    OrderCase{"Later9_9Beats10_7", {A, B, C, NEAR_9_9}, {NEAR_9_9, A, B, C}},
+                    OrderCase{
+                        "CounterClockwiseIsReversed", {NEAR_9_9, C, B, A}, {NEAR_9_9, A, B, C}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExtractionCarteTest, IntersectionNeedsTheSecondNormalToTurn45To135Degrees) {
+    auto cross = [](double first, double second) {
+        return ExtractionCarte::detecterIntersections({{first * Ouf::constante, 20}},
+                                                      {{second * Ouf::constante, 10}});
+    };
+    expectPoints(cross(0, 90), {{20, 10}});
+    EXPECT_EQ(cross(10, 140).size(), 1u);
+    EXPECT_TRUE(cross(90, 0).empty());  // perpendicular, but the other way round
+    EXPECT_TRUE(cross(0, 30).empty());  // too close in angle
+    EXPECT_TRUE(cross(10, 150).empty());
+    // Crossing 4000 pixels from the first line's foot: outside its segment.
+    EXPECT_TRUE(
+        ExtractionCarte::detecterIntersections({{0, 0}}, {{90 * Ouf::constante, 4000}}).empty());
+    // Parallel segments never meet.
+    EXPECT_FALSE(ExtractionCarte::lineIntersectLine({0, 0}, {10, 0}, {0, 5}, {10, 5}));
+}
+
+// "counts as false": a missing, 0, NaN, false or null setting keeps the field.
+struct SettingCase {
+    const char* key;
+    nlohmann::json value;
+    double floux, pas, seuilBasOuf;
+    int nb_lignes;
+};
+class SettingsTest : public testing::TestWithParam<SettingCase> {};
+
+TEST_P(SettingsTest, OnlyValuesThatCountAsTrueReplaceTheField) {
+    const SettingCase& c = GetParam();
+    ExtractionCarte e;
+    ExtractionParams p;
+    if (c.key[0]) p.values[c.key] = c.value;
+    Bitmap photo(12, 10, false, 0xFF808080);
+    e.extrairePoints(photo, &p);
+    EXPECT_EQ(e.floux, c.floux);
+    EXPECT_EQ(e.pas, c.pas);
+    EXPECT_EQ(e.seuilBasOuf, c.seuilBasOuf);
+    EXPECT_EQ(e.nb_lignes, c.nb_lignes);
+}
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+std::vector<SettingCase> settingCases() {
+    std::vector<SettingCase> cases{{"", nullptr, 3, 1.5, 30, 20}};
+    for (const char* key : {"floux", "pas", "seuilBasOuf", "nb_lignes"}) {
+        for (const nlohmann::json& falsy :
+             {nlohmann::json(0), nlohmann::json(0.0), nlohmann::json(NaN), nlohmann::json(false),
+              nlohmann::json(nullptr)}) {
+            cases.push_back({key, falsy, 3, 1.5, 30, 20});
+        }
+    }
+    cases.push_back({"floux", 2, 2, 1.5, 30, 20});
+    cases.push_back({"pas", 0.4, 3, 0.4, 30, 20});
+    cases.push_back({"seuilBasOuf", 24.3, 3, 1.5, 24.3, 20});
+    cases.push_back({"seuilBasOuf", -1, 3, 1.5, -1, 20});
+    cases.push_back({"nb_lignes", 7.9, 3, 1.5, 30, 7});
+    cases.push_back({"nb_lignes", -3.7, 3, 1.5, 30, -3});
+    cases.push_back({"debug", true, 3, 1.5, 30, 20});
+    return cases;
+}
+INSTANTIATE_TEST_SUITE_P(Table, SettingsTest, testing::ValuesIn(settingCases()));
+
+TEST(ExtractionCarteTest, SettingsOfTheWrongKindAreRefused) {
+    const std::vector<nlohmann::json> bad{{{"pas", "0.4"}},          {{"nb_lignes", 1e12}},
+                                          {{"angles", 90}},          {{"angles", {0, "90"}}},
+                                          {{"floux", {1, 2}}},       {{"pas", -0.5}},
+                                          nlohmann::json::array({1})};
+    for (const nlohmann::json& values : bad) {
+        ExtractionCarte e;
+        ExtractionParams p;
+        p.values = values;
+        Bitmap photo(12, 10, false);
+        EXPECT_THROW(e.extrairePoints(photo, &p), std::invalid_argument) << values.dump();
+    }
+}
+
+// Synthetic photographs: the shapes as fractions of the photo's size.
+struct Shape {
+    const char* name;
+    std::function<std::vector<Point2D>(double w, double h)> corners;  // clockwise from top-left
+};
+
+std::vector<Point2D> scaled(std::vector<Point2D> fractions, double w, double h) {
+    for (Point2D& p : fractions)
+        p = {p.x * w, p.y * h};
+    return fractions;
+}
+
+// Hand-held pages are never exactly upright or square to the camera. The
+// near-vertical sides here all lean clockwise: the strongest of them steers
+// the grouping, and crossings count only where the second line's normal turns
+// 45° to 135° past the first's, so sides whose normals sit just under 180°
+// (a counter-clockwise lean, or an exactly upright side whose ≈180° twin
+// leads) give no corners at all.
+const Shape SHAPES[] = {
+    {"Upright",
+     [](double w, double h) {
+         return turnedRectangle({w / 2, h / 2}, 0.6 * w, 0.65 * h, 1);
+     }},
+    {"Turned20",
+     [](double w, double h) {
+         return turnedRectangle({w / 2, h / 2}, 0.55 * w, 0.6 * h, 20);
+     }},
+    {"Perspective",
+     [](double w, double h) {
+         return scaled({{0.35, 0.1}, {0.82, 0.2}, {0.79, 0.92}, {0.12, 0.8}}, w, h);
+     }},
+    {"TouchingTheRightEdge",
+     [](double w, double h) {
+         return scaled({{0.22, 0.15}, {0.99, 0.18}, {0.96, 0.86}, {0.18, 0.83}}, w, h);
+     }},
+};
+
+struct Size {
+    int w, h;
+};
+const Size SIZES[] = {{88, 66}, {240, 320}};
+enum class Caller { Worker, Screen };
+
+std::vector<Point2D> detect(Bitmap photo, Caller caller) {
+    ExtractionCarte e;
+    asTheWorker(e);
+    const ExtractionParams params = screenSettings();
+    return e.extrairePoints(photo, caller == Caller::Screen ? &params : nullptr);
+}
+
+std::string callerName(Caller c) {
+    return c == Caller::Worker ? "Worker" : "Screen";
+}
+
+class DetectionTest : public testing::TestWithParam<std::tuple<Size, Caller, Shape>> {};
+
+TEST_P(DetectionTest, FindsThePageCornersClockwiseFromTheNearest) {
+    const auto [size, caller, shape] = GetParam();
+    std::vector<Point2D> truth = shape.corners(size.w, size.h);
+    const std::vector<Point2D> found = detect(syntheticPhoto(size.w, size.h, truth), caller);
+    ASSERT_GE(found.size(), 8u);
+
+    auto nearest = std::min_element(truth.begin(), truth.end(), [](Point2D a, Point2D b) {
+        return std::hypot(a.x, a.y) < std::hypot(b.x, b.y);
+    });
+    std::rotate(truth.begin(), nearest, truth.end());
+    const double tolerance = 0.02 * std::hypot(size.w, size.h);
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_LT(std::hypot(found[k].x - truth[k].x, found[k].y - truth[k].y), tolerance)
+            << "corner " << k << " found at " << found[k].x << ", " << found[k].y << " instead of "
+            << truth[k].x << ", " << truth[k].y;
+        // Each corner stands again, exactly, among the candidates.
+        EXPECT_NE(std::find(found.begin() + 4, found.end(), found[k]), found.end())
+            << "corner " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Photos, DetectionTest,
+                         testing::Combine(testing::ValuesIn(SIZES),
+                                          testing::Values(Caller::Worker, Caller::Screen),
+                                          testing::ValuesIn(SHAPES)),
+                         [](const auto& info) {
+                             const Size s = std::get<0>(info.param);
+                             return std::to_string(s.w) + "x" + std::to_string(s.h) +
+                                    callerName(std::get<1>(info.param)) +
+                                    std::get<2>(info.param).name;
+                         });
+
+class NoPageTest : public testing::TestWithParam<std::tuple<Size, Caller>> {};
+
+TEST_P(NoPageTest, DeskAloneGivesNothing) {
+    const auto [size, caller] = GetParam();
+    EXPECT_TRUE(detect(syntheticPhoto(size.w, size.h, {}), caller).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Photos, NoPageTest,
+                         testing::Combine(testing::ValuesIn(SIZES),
+                                          testing::Values(Caller::Worker, Caller::Screen)));
+
+TEST(ExtractionCarteTest, AnyVoteThresholdBelowWhiteGivesTheSameCorners) {
+    const Bitmap photo = syntheticPhoto(88, 66, SHAPES[1].corners(88, 66));
+    const std::vector<Point2D> reference = detect(photo, Caller::Worker);
+    ASSERT_FALSE(reference.empty());
+    for (double seuil : {0.0, 24.3, 254.9}) {
+        ExtractionCarte e;
+        asTheWorker(e);
+        e.seuilBasOuf = seuil;
+        Bitmap copy = photo;
+        EXPECT_EQ(e.extrairePoints(copy), reference) << seuil;
+    }
+    // −1 wraps to 2^32 − 1: no pixel votes.
+    ExtractionCarte e;
+    asTheWorker(e);
+    e.seuilBasOuf = -1;
+    Bitmap copy = photo;
+    EXPECT_TRUE(e.extrairePoints(copy).empty());
+}
+
+TEST(ExtractionCarteTest, GivenAnglesReplaceTheStepList) {
+    // Exactly upright: the 0.6° list finds each side twice, at 0° and at
+    // just under 180° (the twin leads and steers the grouping), so no pair
+    // of lines crosses; the angles 0 and 90 alone find the page.
+    const std::vector<Point2D> truth = turnedRectangle({44, 33}, 50, 40, 0);
+    const Bitmap photo = syntheticPhoto(88, 66, truth);
+    EXPECT_TRUE(detect(photo, Caller::Worker).empty());
+    ExtractionCarte e;
+    asTheWorker(e);
+    ExtractionParams p;
+    p.values = {{"angles", {0, 90}}};
+    Bitmap copy = photo;
+    const std::vector<Point2D> found = e.extrairePoints(copy, &p);
+    ASSERT_EQ(found.size(), 8u);
+    expectPoints({found.begin(), found.begin() + 4}, truth, 2);
+    // An empty list counts as given: no angle, no line.
+    p.values = {{"angles", nlohmann::json::array()}};
+    copy = photo;
+    EXPECT_TRUE(e.extrairePoints(copy, &p).empty());
+}
+
+TEST(ExtractionCarteTest, ReportsProgressAndTicksInOrderAndLeavesTheBitmapGrey) {
+    struct Run {
+        std::vector<double> progress;
+        std::string log;
+    };
+    auto run = [](Bitmap photo, bool withSettings) {
+        // A fresh thread starts a fresh log state, bound to its own file.
+        TempDir dir;
+        DeploymentSettings s = Deployment::current();
+        const DeploymentSettings saved = s;
+        s.trace_file = (dir / "trace.log").string();
+        Deployment::set(s);
+        Run r;
+        std::thread([&] {
+            ExtractionCarte e;
+            asTheWorker(e);
+            ExtractionParams p = withSettings ? screenSettings() : ExtractionParams{};
+            p.progress = [&](double v) { r.progress.push_back(v); };
+            e.extrairePoints(photo, &p);
+            for (uint32_t px : photo.pixels)
+                ASSERT_EQ(px & 0x00FFFF00u, 0u);
+        }).join();
+        Deployment::set(saved);
+        r.log = readText(dir / "trace.log");
+        return r;
+    };
+    const std::vector<double> expected{10, 15, 20, 30, 50, 90, 95};
+    const Run found = run(syntheticPhoto(88, 66, SHAPES[0].corners(88, 66)), false);
+    EXPECT_EQ(found.progress, expected);
+    EXPECT_EQ(run(syntheticPhoto(240, 320, {}), true).progress, expected);
+
+    std::size_t at = 0;
+    for (const char* tick :
+         {"Extraction", "bornes", "Filtre noir / blanc", "Filtre median", "Filtre Canny",
+          "Début ouf", "remplit angles", "Vars initées", "Comptage des blancs",
+          "Récup des meilleurs", "Filtrage", "Sortage", "Fin", "ouf\\t", "Filter best squares"}) {
+        const std::size_t next = found.log.find(std::string("\"T\\t") + tick, at);
+        ASSERT_NE(next, std::string::npos) << tick << " missing after position " << at;
+        at = next + 1;
+    }
+}
+
+}  // namespace

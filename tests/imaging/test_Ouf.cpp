@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "imaging/ExtractionCarte.h"
+#include "imaging/Ouf.h"
+#include "platform/Deployment.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// The line transform logs its steps; keep the log inside this program's folder.
+const TempDir logDir;
+const bool logRedirected = [] {
+    DeploymentSettings s = Deployment::current();
+    s.trace_file = (logDir / "trace.log").string();
+    Deployment::set(s);
+    return true;
+}();
+
+constexpr uint32_t WHITE = 0xFFFFFFFF;
+
+Bitmap blackMap(int w, int h) {
+    return Bitmap(w, h, true, 0xFF000000);
+}
+
+// A vertical run of `n` white pixels at column x, from row y0 down.
+void column(Bitmap& map, int x, int n, int y0 = 0) {
+    for (int y = y0; y < y0 + n; ++y)
+        map.setPixel32(x, y, WHITE);
+}
+
+void row(Bitmap& map, int y, int n, int x0 = 0) {
+    for (int x = x0; x < x0 + n; ++x)
+        map.setPixel32(x, y, WHITE);
+}
+
+double degrees(const Point3D& line) {
+    return line.X / Ouf::constante;
+}
+
+struct Line {
+    double degrees;
+    double rho;
+    double votes;
+};
+
+void expectLines(const std::vector<Point3D>& found, const std::vector<Line>& expected) {
+    ASSERT_EQ(found.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(degrees(found[i]), expected[i].degrees, 1e-9) << "line " << i;
+        EXPECT_EQ(found[i].Y, expected[i].rho) << "line " << i;
+        EXPECT_EQ(found[i].Z, expected[i].votes) << "line " << i;
+    }
+}
+
+TEST(OufTest, NoMapOrNoVoteGivesNoLines) {
+    Ouf ouf;
+    EXPECT_TRUE(ouf.apply(nullptr, {0, 90}, 25, 10).empty());
+    const Bitmap black = blackMap(88, 66);
+    EXPECT_TRUE(ouf.apply(&black, ExtractionCarte::listeAngles(0.6), 25, 10).empty());
+}
+
+TEST(OufTest, AnyThresholdBelowWhiteLetsExactlyTheWhitePixelsVote) {
+    Bitmap map = blackMap(88, 66);
+    column(map, 30, 40);
+    row(map, 50, 50, 35);
+    const std::vector<double> angles{0, 90};
+    Ouf ouf;
+    for (uint32_t threshold : {0u, 1u, 128u, 254u}) {
+        SCOPED_TRACE(threshold);
+        expectLines(ouf.apply(&map, angles, threshold, 10), {{0, 30, 40}, {90, 50, 50}});
+    }
+    for (uint32_t threshold : {255u, 4294967295u}) {
+        EXPECT_TRUE(ouf.apply(&map, angles, threshold, 10).empty()) << threshold;
+    }
+}
+
+// The first floor is diag / 10: 11 on 88 × 66 (diag 110), 40 on 240 × 320 (diag 400).
+struct FloorCase {
+    int w, h, floor;
+};
+class FirstFloorTest : public testing::TestWithParam<FloorCase> {};
+
+TEST_P(FirstFloorTest, ALineNeedsMoreVotesThanTheFloor) {
+    const FloorCase c = GetParam();
+    Bitmap map = blackMap(c.w, c.h);
+    column(map, 5, c.floor);
+    column(map, 40, c.floor + 1);
+    expectLines(Ouf().apply(&map, {0}, 25, 10), {{0, 40, double(c.floor + 1)}});
+}
+
+INSTANTIATE_TEST_SUITE_P(MapSizes, FirstFloorTest,
+                         testing::Values(FloorCase{88, 66, 11}, FloorCase{240, 320, 40}));
+
+TEST(OufTest, VerticalSegmentVotesForItsTwinNear180DegreesWhichComesFirst) {
+    // With the accumulated 0.6° list the last angle falls short of 180° only by
+    // rounding, so (0°, 10) and (≈180°, −10) get the same votes. Equal
+    // candidates keep their cell order, ρ ascending: the twin leads.
+    Bitmap map = blackMap(88, 66);
+    column(map, 10, 30, 20);
+    const std::vector<double> angles = ExtractionCarte::listeAngles(0.6);
+    const std::vector<Point3D> lines = Ouf().apply(&map, angles, 25, 10);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].X, angles.back() * Ouf::constante);
+    EXPECT_EQ(lines[0].Y, -10);
+    EXPECT_EQ(lines[0].Z, 30);
+    EXPECT_EQ(lines[1].X, 0);
+    EXPECT_EQ(lines[1].Y, 10);
+    EXPECT_EQ(lines[1].Z, 30);
+    EXPECT_EQ(lines[0].id, 0);
+    EXPECT_TRUE(std::isnan(lines[0].r) && std::isnan(lines[0].g) && std::isnan(lines[0].b));
+}
+
+// Near-duplicates: |sin Δθ| ≤ 0.01 and |Δρ| ≤ 2 % of diag (2.2 on 88 × 66).
+struct DuplicateCase {
+    const char* name;
+    std::vector<double> angles;
+    int secondColumn;  // beside a 30-pixel column at x = 10; this one has 20
+    std::vector<Line> expected;
+};
+class DuplicateTest : public testing::TestWithParam<DuplicateCase> {};
+
+TEST_P(DuplicateTest, KeepsOnlyTheFirstOfTwoCloseLines) {
+    const DuplicateCase& c = GetParam();
+    Bitmap map = blackMap(88, 66);
+    column(map, 10, 30);
+    if (c.secondColumn >= 0) column(map, c.secondColumn, 20, 40);
+    expectLines(Ouf().apply(&map, c.angles, 25, 10), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DuplicateTest,
+    testing::Values(
+        DuplicateCase{"FourPixelsApartAreTwoLines", {0}, 14, {{0, 10, 30}, {0, 14, 20}}},
+        DuplicateCase{"TwoPixelsApartAreOneLine", {0}, 12, {{0, 10, 30}}},
+        // 179.6° and 0° are almost parallel; ρ −1 and 1 differ by 2, ρ −10 and 10 by 20.
+        DuplicateCase{"OppositeAnglesNearTheOriginAreOneLine",
+                      {0, 179.6},
+                      1,
+                      {{179.6, -10, 30}, {0, 10, 30}, {179.6, -1, 20}}},
+        DuplicateCase{
+            "OppositeAnglesFarApartAreTwoLines", {0, 179.6}, -1, {{179.6, -10, 30}, {0, 10, 30}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OufTest, BudgetIsPerGroupAndGroupBFillsWhatAIsShort) {
+    // 12 vertical lines, 3 horizontal ones below them, all well apart.
+    Bitmap map = blackMap(240, 320);
+    for (int i = 0; i < 12; ++i)
+        column(map, 10 + 18 * i, 100 + 5 * i);
+    for (int i = 0; i < 3; ++i)
+        row(map, 250 + 20 * i, 230 - i);
+    Ouf ouf;
+    const std::vector<Point3D> ten = ouf.apply(&map, {0, 90}, 25, 10);
+    ASSERT_EQ(ten.size(), 13u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(ten[i].Y, 10 + 18 * (11 - i));  // most votes first
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ten[10 + i].Y, 250 + 20 * i);
+
+    const std::vector<Point3D> two = ouf.apply(&map, {0, 90}, 25, 2);
+    ASSERT_EQ(two.size(), 4u);
+    EXPECT_EQ(two[2].Y, 250);
+
+    // Group A yields nothing at 90°: the horizontal lines take the whole budget of 4.
+    Bitmap rows = blackMap(240, 320);
+    for (int i = 0; i < 6; ++i)
+        row(rows, 20 + 40 * i, 200 - i);
+    EXPECT_EQ(ouf.apply(&rows, {0, 90}, 25, 2).size(), 4u);
+}
+
+TEST(OufTest, FortyFiveDegreesBelongsToGroupB) {
+    Bitmap map = blackMap(88, 66);
+    column(map, 5, 60);
+    for (int i = 0; i < 50; ++i)
+        map.setPixel32(20 + i, 55 - i, WHITE);  // x + y = 75
+    // One line per group: the 45° line is B's, after A's vertical one.
+    const std::vector<Point3D> lines = Ouf().apply(&map, {0, 45}, 25, 1);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(degrees(lines[0]), 0);
+    EXPECT_NEAR(degrees(lines[1]), 45, 1e-12);
+    EXPECT_EQ(lines[1].Y, std::round(75 * std::sqrt(0.5)));
+}
+
+TEST(OufTest, NextFloorIsTwelveTenthsCutAndAlwaysGrows) {
+    const std::vector<std::pair<int, int>> steps{{40, 48}, {48, 57}, {57, 68}, {11, 13},
+                                                 {13, 15}, {5, 6},   {4, 5},   {0, 1}};
+    for (auto [floor, next] : steps)
+        EXPECT_EQ(Ouf::nextFloor(floor), next) << floor;
+    EXPECT_EQ(Ouf::nextFloor(std::numeric_limits<int>::max()), std::numeric_limits<int>::max());
+}
+
+TEST(OufTest, CrowdedGroupRaisesTheFloorWhichLeavesTheSmallGroupAlone) {
+    // 240 × 320, one line per group: limit 25 candidates. Group A holds 31
+    // candidates (one of 69 votes, thirty of 68), so the floor climbs 40, 48,
+    // 57, 68 and only the 69 survives. Group B's one candidate of 45 votes,
+    // below the raised floor, is kept because B was never too large.
+    Bitmap map = blackMap(240, 320);
+    column(map, 5, 69);
+    for (int x = 10; x < 40; ++x)
+        column(map, x, 68);
+    row(map, 300, 45, 100);
+    expectLines(Ouf().apply(&map, {0, 90}, 25, 1), {{0, 5, 69}, {90, 300, 45}});
+}
+
+TEST(OufTest, VoteBeyondTheLastRowIsDropped) {
+    // 240 × 30: diag 241, rows for ρ −241 to 240. The far corner pixels, seen
+    // along their own direction, round to ρ = 241.
+    Bitmap map = blackMap(240, 30);
+    for (int y = 27; y < 30; ++y)
+        map.setPixel32(239, y, WHITE);
+    const double angle = std::atan2(29.0, 239.0) / Ouf::constante;
+    EXPECT_TRUE(Ouf().apply(&map, {angle}, 25, 10).empty());
+}
+
+TEST(OufTest, AngleThatIsNotANumberIsRefused) {
+    const Bitmap map = blackMap(8, 8);
+    EXPECT_THROW(Ouf().apply(&map, {0, std::nan("")}, 25, 10), std::invalid_argument);
+}
+
+}  // namespace

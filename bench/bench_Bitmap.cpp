@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <random>
 
+#include "imaging/Homography.h"
 #include "platform/Bitmap.h"
 #include "platform/Parallel.h"
 
@@ -30,7 +30,8 @@ const Bitmap& photo() {
         for (int y = 0; y < H; ++y) {
             for (int x = 0; x < W; ++x) {
                 const uint32_t v = uint32_t(60 + 150 * x / W + (rng() & 31));
-                p.pixels[std::size_t(y) * W + x] = 0xFF000000u | (v << 16) | ((v ^ 17) << 8) | (v / 2);
+                p.pixels[std::size_t(y) * W + x] =
+                    0xFF000000u | (v << 16) | ((v ^ 17) << 8) | (v / 2);
             }
         }
         return p;
@@ -40,23 +41,6 @@ const Bitmap& photo() {
 
 const AffineMatrix SKEWED = {0.995, 0.0998, -0.0998, 0.995, 180.5, -150.25};
 const Point2D QUAD[4] = {{310, 220}, {3720, 140}, {3860, 2900}, {180, 2760}};
-
-std::vector<double> perspectiveUvt() {
-    const Point2D* q = QUAD;
-    const double a1 = q[2].y - q[0].y, b1 = q[0].x - q[2].x;
-    const double a2 = q[3].y - q[1].y, b2 = q[1].x - q[3].x;
-    const double e1 = q[2].x * q[0].y - q[0].x * q[2].y;
-    const double e2 = q[3].x * q[1].y - q[1].x * q[3].y;
-    const double det = a1 * b2 - a2 * b1;
-    const Point2D c{(b1 * e2 - b2 * e1) / det, (a2 * e1 - a1 * e2) / det};
-    double d[4];
-    for (int k = 0; k < 4; ++k) d[k] = std::hypot(q[k].x - c.x, q[k].y - c.y);
-    const double r = (d[0] + d[2]) / (d[1] + d[3]);
-    const double t[4] = {d[2] / r, d[3], d[0] / r, d[1]};
-    std::vector<double> uvt;
-    for (int k = 0; k < 4; ++k) uvt.insert(uvt.end(), {q[k].x / W, q[k].y / H, t[k]});
-    return uvt;
-}
 
 #ifdef ORLAVINE_HAVE_OPENCV
 cv::Mat asMat(const Bitmap& b) {
@@ -70,7 +54,8 @@ double bestSeconds(Op op) {
     for (int i = 0; i < 5; ++i) {
         const auto start = std::chrono::steady_clock::now();
         op();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }
@@ -85,7 +70,9 @@ void compare(benchmark::State& state, Ours ours, [[maybe_unused]] Theirs theirs)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         ours();
-        ourBest = std::min(ourBest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        ourBest = std::min(
+            ourBest,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 #ifdef ORLAVINE_HAVE_OPENCV
     cv::setNumThreads(threads);
@@ -102,30 +89,32 @@ void BM_BoxBlur3x3ThreePasses(benchmark::State& state) {
 #ifdef ORLAVINE_HAVE_OPENCV
     cv::Mat a = asMat(photo()).clone(), b;
 #endif
-    compare(state, [&] { image.boxBlur(3, 3, 3); },
-            [&] {
+    compare(
+        state, [&] { image.boxBlur(3, 3, 3); },
+        [&] {
 #ifdef ORLAVINE_HAVE_OPENCV
-                for (int i = 0; i < 3; ++i) {
-                    cv::blur(a, b, {3, 3}, {-1, -1}, cv::BORDER_REPLICATE);
-                    cv::swap(a, b);
-                }
+            for (int i = 0; i < 3; ++i) {
+                cv::blur(a, b, {3, 3}, {-1, -1}, cv::BORDER_REPLICATE);
+                cv::swap(a, b);
+            }
 #endif
-            });
+        });
 }
 
 void BM_Convolve3x3(benchmark::State& state) {
     const Bitmap& image = photo();
     const std::array<double, 9> sobel = {1, 0, -1, 2, 0, -2, 1, 0, -1};
-    compare(state, [&] { benchmark::DoNotOptimize(image.convolve3x3(sobel, 4, 128)); },
-            [&] {
+    compare(
+        state, [&] { benchmark::DoNotOptimize(image.convolve3x3(sobel, 4, 128)); },
+        [&] {
 #ifdef ORLAVINE_HAVE_OPENCV
-                // A new output each call, as convolve3x3 returns a new bitmap.
-                cv::Mat out;
-                const cv::Mat kernel = (cv::Mat_<float>(3, 3) << 1, 0, -1, 2, 0, -2, 1, 0, -1) / 4;
-                cv::filter2D(asMat(image), out, -1, kernel, {-1, -1}, 128, cv::BORDER_REPLICATE);
-                benchmark::DoNotOptimize(out.data);
+            // A new output each call, as convolve3x3 returns a new bitmap.
+            cv::Mat out;
+            const cv::Mat kernel = (cv::Mat_<float>(3, 3) << 1, 0, -1, 2, 0, -2, 1, 0, -1) / 4;
+            cv::filter2D(asMat(image), out, -1, kernel, {-1, -1}, 128, cv::BORDER_REPLICATE);
+            benchmark::DoNotOptimize(out.data);
 #endif
-            });
+        });
 }
 
 void BM_DrawAffineSmoothed(benchmark::State& state) {
@@ -134,43 +123,53 @@ void BM_DrawAffineSmoothed(benchmark::State& state) {
 #ifdef ORLAVINE_HAVE_OPENCV
     cv::Mat dst(H, W, CV_8UC4, cv::Scalar::all(0));
 #endif
-    compare(state, [&] { canvas.draw(source, SKEWED, true); },
-            [&] {
+    compare(
+        state, [&] { canvas.draw(source, SKEWED, true); },
+        [&] {
 #ifdef ORLAVINE_HAVE_OPENCV
-                const cv::Matx23d m(SKEWED.a, SKEWED.c, SKEWED.tx, SKEWED.b, SKEWED.d, SKEWED.ty);
-                cv::warpAffine(asMat(source), dst, m, dst.size(), cv::INTER_LINEAR,
-                               cv::BORDER_TRANSPARENT);
+            const cv::Matx23d m(SKEWED.a, SKEWED.c, SKEWED.tx, SKEWED.b, SKEWED.d, SKEWED.ty);
+            cv::warpAffine(asMat(source), dst, m, dst.size(), cv::INTER_LINEAR,
+                           cv::BORDER_TRANSPARENT);
 #endif
-            });
+        });
 }
 
 void BM_DrawTrianglesPerspective(benchmark::State& state) {
     const Bitmap& texture = photo();
     Bitmap canvas(W, H, false, 0xFF000000u);
-    const std::vector<double> vertices = {0, 0, W, 0, W, H, 0, H};
-    const std::vector<int> indices = {0, 1, 2, 0, 2, 3};
-    const std::vector<double> uvt = perspectiveUvt();
+    // The page straightener's two triangles with their perspective weights.
+    Homography shape;
+    shape.setTransform(texture, QUAD[0], QUAD[1], QUAD[2], QUAD[3], W, H);
+    const std::vector<double>& vertices = shape.vertices();
+    const std::vector<int>& indices = shape.indices();
+    const std::vector<double>& uvt = shape.uvt();
 #ifdef ORLAVINE_HAVE_OPENCV
     cv::Mat dst(H, W, CV_8UC4, cv::Scalar::all(0));
 #endif
-    compare(state, [&] { canvas.drawTriangles(texture, vertices, indices, uvt, true); },
-            [&] {
+    compare(
+        state, [&] { canvas.drawTriangles(texture, vertices, indices, uvt, true); },
+        [&] {
 #ifdef ORLAVINE_HAVE_OPENCV
-                const cv::Point2f from[4] = {{0, 0}, {W, 0}, {W, H}, {0, H}};
-                cv::Point2f to[4];
-                for (int k = 0; k < 4; ++k) to[k] = cv::Point2f(float(QUAD[k].x), float(QUAD[k].y));
-                // Maps the canvas to the photo, as our texture mapping does.
-                const cv::Mat m = cv::getPerspectiveTransform(from, to);
-                cv::warpPerspective(asMat(texture), dst, m, dst.size(),
-                                    cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+            const cv::Point2f from[4] = {{0, 0}, {W, 0}, {W, H}, {0, H}};
+            cv::Point2f to[4];
+            for (int k = 0; k < 4; ++k)
+                to[k] = cv::Point2f(float(QUAD[k].x), float(QUAD[k].y));
+            // Maps the canvas to the photo, as our texture mapping does.
+            const cv::Mat m = cv::getPerspectiveTransform(from, to);
+            cv::warpPerspective(asMat(texture), dst, m, dst.size(),
+                                cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
 #endif
-            });
+        });
 }
 
 // Threads: one, and six (the share of this machine a build may take).
 BENCHMARK(BM_BoxBlur3x3ThreePasses)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Convolve3x3)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawAffineSmoothed)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DrawTrianglesPerspective)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawTrianglesPerspective)
+    ->Arg(1)
+    ->Arg(6)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -9,10 +9,7 @@
 #include "imaging/Ouf.h"
 #include "platform/Deployment.h"
 #include "platform/Parallel.h"
-
-// The tests' photo builder, compiled in here: benchmarks link the engine only,
-// and timing the very photos that the tests check keeps the figures honest.
-#include "../tests/support/SyntheticPhoto.cpp"
+#include "support/SyntheticPhoto.h"  // the very photos that the tests check
 
 #ifdef ORLAVINE_HAVE_OPENCV
 #include <opencv2/core.hpp>

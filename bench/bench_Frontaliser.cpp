@@ -1,8 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/ExtractionCarte.h"
@@ -46,12 +49,6 @@ const Bitmap& photo() {
     return b;
 }
 
-// Seconds per call of each baseline by thread count, for the ratio counter.
-std::map<int, double>& baselineSeconds() {
-    static std::map<int, double> seconds;
-    return seconds;
-}
-
 template <typename Body>
 double secondsPerCall(benchmark::State& state, Body body) {
     const auto start = std::chrono::steady_clock::now();
@@ -61,23 +58,35 @@ double secondsPerCall(benchmark::State& state, Body body) {
     return spent.count() / double(state.iterations());
 }
 
+// Seconds per call of the baseline, by case and thread count.
+std::map<std::pair<std::string, int>, double>& baselineSeconds() {
+    static std::map<std::pair<std::string, int>, double> seconds;
+    return seconds;
+}
+
+struct Case {
+    std::string name;
+    std::vector<Point2D> corners;
+};
+
 #ifdef ORLAVINE_HAVE_OPENCV
-void BM_OpenCVWarpPerspective(benchmark::State& state) {
-    const int threads = int(state.range(0));
+// The same projective map onto the same output size, bilinear, edges extended.
+void openCVWarp(benchmark::State& state, const Case& c, int threads) {
     cv::setNumThreads(threads);
     const Bitmap& p = photo();
     const cv::Mat src(p.height, p.width, CV_8UC4, const_cast<uint32_t*>(p.pixels.data()));
     const auto side = [](Point2D a, Point2D b) { return std::hypot(a.x - b.x, a.y - b.y); };
-    const double W = 4000;
-    const double H = W / ((side(CORNERS[0], CORNERS[1]) + side(CORNERS[2], CORNERS[3])) / 2) *
-                     ((side(CORNERS[0], CORNERS[3]) + side(CORNERS[2], CORNERS[1])) / 2);
+    const std::vector<Point2D>& q = c.corners;
+    const double W = std::max(p.width, p.height);
+    const double H = W / ((side(q[0], q[1]) + side(q[2], q[3])) / 2) *
+                     ((side(q[0], q[3]) + side(q[2], q[1])) / 2);
     const cv::Point2f rect[4] = {{0, 0}, {float(W), 0}, {float(W), float(H)}, {0, float(H)}};
     cv::Point2f quad[4];
     for (int i = 0; i < 4; ++i)
-        quad[i] = {float(CORNERS[i].x), float(CORNERS[i].y)};
+        quad[i] = {float(q[i].x), float(q[i].y)};
     const cv::Mat toSource = cv::getPerspectiveTransform(rect, quad);
     // A new output each call, as frontaliser returns a new bitmap.
-    baselineSeconds()[threads] = secondsPerCall(state, [&] {
+    baselineSeconds()[{c.name, threads}] = secondsPerCall(state, [&] {
         cv::Mat out;
         cv::warpPerspective(src, out, toSource, cv::Size(int(W), int(H)),
                             cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
@@ -85,29 +94,47 @@ void BM_OpenCVWarpPerspective(benchmark::State& state) {
     });
     cv::setNumThreads(-1);
 }
-BENCHMARK(BM_OpenCVWarpPerspective)
-    ->Arg(1)
-    ->Arg(Parallel::threadCount())
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 #endif
 
-void BM_Frontaliser(benchmark::State& state) {
-    const int threads = int(state.range(0));
+void frontaliser(benchmark::State& state, const Case& c, int threads) {
     Parallel::setThreadCount(threads);
-    const double seconds = secondsPerCall(state, [] {
-        auto page = ExtractionCarte::frontaliser(photo(), CORNERS);
+    const double seconds = secondsPerCall(state, [&] {
+        auto page = ExtractionCarte::frontaliser(photo(), c.corners);
         benchmark::DoNotOptimize(page);
     });
     Parallel::setThreadCount(0);
-    if (baselineSeconds().count(threads)) {
-        state.counters["x_opencv"] = seconds / baselineSeconds()[threads];
-    }
+    const auto baseline = baselineSeconds().find({c.name, threads});
+    if (baseline != baselineSeconds().end())
+        state.counters["x_opencv"] = seconds / baseline->second;
 }
-BENCHMARK(BM_Frontaliser)
-    ->Arg(1)
-    ->Arg(Parallel::threadCount())
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+
+const bool registered = [] {
+    const Case cases[] = {
+        // The page of the photo: 4000 x 4529.5, so the last step stretches.
+        {"Page", CORNERS},
+        // A keystone whose mean sides are both 2000: 4000 x 4000, no stretch.
+        {"WholeHeight", {{1280, 540}, {2720, 540}, {3280, 2460}, {720, 2460}}},
+    };
+    const int threadCounts[] = {1, Parallel::threadCount()};
+    for (const Case& c : cases) {
+        // The baseline runs first so that frontaliser can report its ratio to it.
+#ifdef ORLAVINE_HAVE_OPENCV
+        for (int threads : threadCounts) {
+            benchmark::RegisterBenchmark(("OpenCVWarpPerspective/" + c.name).c_str(), openCVWarp, c,
+                                         threads)
+                ->Arg(threads)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+#endif
+        for (int threads : threadCounts) {
+            benchmark::RegisterBenchmark(("Frontaliser/" + c.name).c_str(), frontaliser, c, threads)
+                ->Arg(threads)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+    return true;
+}();
 
 }  // namespace

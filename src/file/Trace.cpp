@@ -1,7 +1,9 @@
 #include "file/Trace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "platform/Deployment.h"
@@ -30,15 +32,16 @@ TraceState& state() {
 }
 
 // Opens the log, making its folder on first need (the default lives in a data
-// folder that a fresh desktop may not have yet).
-std::ofstream openLog(const std::string& path, std::ios::openmode mode) {
-    std::ofstream file(path, mode | std::ios::binary);
-    if (!file) {
+// folder that a fresh desktop may not have yet). Plain system calls: the
+// detector logs a dozen entries per camera frame, each its own open and close.
+int openLog(const std::string& path, int mode) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0644);
+    if (fd < 0) {
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-        file.open(path, mode | std::ios::binary);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0644);
     }
-    return file;
+    return fd;
 }
 
 std::string plainText(const nlohmann::json& data) {
@@ -54,8 +57,13 @@ void Trace::out(const nlohmann::json& data) {
         return;
     }
     // A log that cannot be written is lost silently: logging never fails its caller.
-    std::ofstream file = openLog(s.trace_file, std::ios::app);
-    if (file) file << data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    std::string line = data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    line += '\n';
+    int fd = openLog(s.trace_file, O_APPEND);
+    if (fd < 0) return;
+    // One write call per entry, so entries of the two contexts never interleave.
+    [[maybe_unused]] ssize_t written = ::write(fd, line.data(), line.size());
+    ::close(fd);
 }
 
 void Trace::tick(const std::string& operation) {
@@ -69,5 +77,6 @@ void Trace::tick(const std::string& operation) {
 void Trace::reset() {
     TraceState& s = state();
     if (!s.OUT_TO_TXT) return;
-    openLog(s.trace_file, std::ios::trunc);
+    int fd = openLog(s.trace_file, O_TRUNC);
+    if (fd >= 0) ::close(fd);
 }

@@ -9,7 +9,7 @@
 // gradient filters, magnitude and direction class, and non-maximum
 // suppression against one low threshold (no hysteresis, no tracking).
 class CannyEdge {
-public:
+  public:
     int32_t img_w = 0;
     int32_t img_h = 0;
     BitmapRect zoneRectangle;

@@ -1,9 +1,11 @@
+#include "platform/Bitmap.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
 
-#include "platform/Bitmap.h"
 #include "platform/BitmapChannels.h"
+#include "platform/BitmapLanes.h"
 
 Bitmap::Bitmap(int width, int height, bool transparent, uint32_t fillColor)
     : width(width), height(height), transparent(transparent) {
@@ -11,7 +13,17 @@ Bitmap::Bitmap(int width, int height, bool transparent, uint32_t fillColor)
         throw std::invalid_argument("Invalid bitmap size " + std::to_string(width) + " x " +
                                     std::to_string(height));
     }
-    pixels.assign(std::size_t(width) * std::size_t(height), opaqueIfNeeded(fillColor));
+    // Zeroed memory comes fast from the allocator; other colours are written
+    // four words at a time.
+    pixels.resize(std::size_t(width) * std::size_t(height));
+    const uint32_t value = opaqueIfNeeded(fillColor);
+    if (value != 0) {
+        const Pixels4 four = Pixels4{} + value;
+        std::size_t i = 0;
+        for (; i + 4 <= pixels.size(); i += 4)
+            storeVector(pixels.data() + i, four);
+        std::fill(pixels.begin() + std::ptrdiff_t(i), pixels.end(), value);
+    }
 }
 
 void Bitmap::setPixel32(int x, int y, uint32_t argb) {
@@ -51,7 +63,9 @@ void Bitmap::fillRect(BitmapRect rect, uint32_t argb) {
     }
 }
 
-Histogram Bitmap::histogram() const { return histogram({0, 0, width, height}); }
+Histogram Bitmap::histogram() const {
+    return histogram({0, 0, width, height});
+}
 
 Histogram Bitmap::histogram(BitmapRect rect) const {
     const BitmapRect r = clip(rect);
@@ -81,20 +95,22 @@ void Bitmap::copyPixels(const Bitmap& source, BitmapRect sourceRect, int destX, 
     const long long ty1 = std::min<long long>(inSource.y + inSource.height + shiftY, height);
     if (tx1 <= tx0 || ty1 <= ty0) return;
     const uint32_t forced = transparent ? 0u : ALPHA_MASK;
-    for (long long ty = ty0; ty < ty1; ++ty) {
+    const long long n = tx1 - tx0;
+    // Within one bitmap the rectangles may overlap: walk rows and columns
+    // away from the side being written, as memmove does.
+    const bool same = &source == this;
+    const bool upward = same && shiftY > 0;
+    for (long long k = 0; k < ty1 - ty0; ++k) {
+        const long long ty = upward ? ty1 - 1 - k : ty0 + k;
         const uint32_t* from =
             source.pixels.data() + std::size_t(ty - shiftY) * source.width + (tx0 - shiftX);
         uint32_t* to = pixels.data() + std::size_t(ty) * width + tx0;
-        const long long n = tx1 - tx0;
-        if (forced == 0 && &source != this) {
-            std::copy(from, from + n, to);
+        if (!same || to <= from) {
+            for (long long i = 0; i < n; ++i)
+                to[i] = from[i] | forced;
         } else {
-            // memmove semantics: a copy within one bitmap may overlap.
-            if (to <= from) {
-                for (long long i = 0; i < n; ++i) to[i] = from[i] | forced;
-            } else {
-                for (long long i = n - 1; i >= 0; --i) to[i] = from[i] | forced;
-            }
+            for (long long i = n - 1; i >= 0; --i)
+                to[i] = from[i] | forced;
         }
     }
 }

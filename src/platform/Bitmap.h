@@ -122,12 +122,15 @@ struct Bitmap {
     // Draws source through matrix, source over this bitmap. Every pixel of
     // this bitmap whose centre maps back (through the inverse matrix) inside
     // the source's area [0, width) × [0, height) takes, without smoothing,
-    // the source pixel at the floor of that point, and with smoothing the
-    // bilinear sample at that point minus half a pixel; the others are left
-    // unchanged. Source-over compositing of straight colours: an opaque
-    // source pixel replaces the target pixel. A matrix that is the identity
-    // or a whole-pixel translation copies the source pixel for pixel, with
-    // or without smoothing. A singular matrix draws nothing.
+    // the source pixel under that point, and with smoothing the bilinear
+    // sample at that point minus half a pixel; the others are left
+    // unchanged. The mapped-back centres are computed in doubles, stepping
+    // four pixels at a time along each row, and then held to 1/256 pixel.
+    // Source-over compositing of straight colours: an opaque source pixel
+    // replaces the target pixel. A matrix that is the identity or a
+    // whole-pixel translation copies the source pixel for pixel, with or
+    // without smoothing. A singular matrix, or a source more than 2^22
+    // pixels wide or high, draws nothing.
     void draw(const Bitmap& source, const AffineMatrix& matrix, bool smoothing);
 
     // Textured triangles with per-vertex perspective weights. vertices holds
@@ -140,10 +143,12 @@ struct Bitmap {
     // share an edge paint every pixel along it exactly once. With λk the
     // barycentric coordinates of the pixel centre, the texture point is
     // (Σλk·tk·uk / Σλk·tk × texture width, Σλk·tk·vk / Σλk·tk × texture
-    // height); with smoothing the texture is sampled bilinearly at that point
-    // minus half a pixel, without it the pixel at its floor is taken, edges
-    // extended either way. Pixels where Σλk·tk is 0 are left alone. Source
-    // over, as draw. Vertices beyond ±2^21 pixels or not finite draw nothing.
+    // height), held to 1/256 pixel; with smoothing the texture is sampled
+    // bilinearly at that point minus half a pixel, without it the pixel
+    // under the point is taken, edges extended either way. Pixels where
+    // Σλk·tk is 0, or the point is not finite, are left alone. Source over,
+    // as draw. Vertices beyond ±2^21 pixels or not finite, or a texture more
+    // than 2^22 pixels wide or high, draw nothing.
     void drawTriangles(const Bitmap& texture, const std::vector<double>& vertices,
                        const std::vector<int>& indices, const std::vector<double>& uvt,
                        bool smoothing);

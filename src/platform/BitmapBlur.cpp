@@ -51,7 +51,7 @@ struct Rounder {
     }
 
     template <typename V>
-    __attribute__((always_inline)) Bytes16 round(V sum) const {
+    __attribute__((always_inline)) Bytes16 round(const V& sum) const {
         if (exactInFloat) {
             const Floats16 f = (__builtin_convertvector(sum, Floats16) + half) * reciprocal;
             // Through 16 bits: a direct narrowing would be done lane by lane.
@@ -81,9 +81,9 @@ struct AccVector<uint32_t> {
 struct BandSource {
     const uint32_t* image;
     int width, height;
-    int first, end;                 // the band's own rows
-    const uint32_t* above;          // rows [first − halo, first) (clamped to the bitmap)
-    const uint32_t* below;          // rows [end, end + halo)
+    int first, end;         // the band's own rows
+    const uint32_t* above;  // rows [first − halo, first) (clamped to the bitmap)
+    const uint32_t* below;  // rows [end, end + halo)
     int aboveFirst;
 
     const uint32_t* row(int y) const {
@@ -109,7 +109,7 @@ struct BlurArgs {
 #define BLUR_INLINE __attribute__((always_inline)) inline
 template <typename Acc>
 class Sweep {
-public:
+  public:
     using V = typename AccVector<Acc>::type;
     static constexpr std::size_t STEP = 16;  // bytes (lanes) per vector
 
@@ -146,7 +146,8 @@ public:
             // The highest pass that can make a row does, so no pass runs more
             // than one row ahead of the one that takes its rows.
             int p = last;
-            while (p >= 0 && !ready(stages_[p])) --p;
+            while (p >= 0 && !ready(stages_[p]))
+                --p;
             if (p < 0) {
                 accept(stages_[0], nextSource_, src_.row(nextSource_));
                 ++nextSource_;
@@ -163,10 +164,10 @@ public:
         }
     }
 
-private:
+  private:
     struct Stage {
-        std::vector<Acc> ring;     // x sums by input row
-        std::vector<Acc> columns;  // y window sums
+        std::vector<Acc> ring;      // x sums by input row
+        std::vector<Acc> columns;   // y window sums
         int nextOut = 0, stop = 0;  // rows to make
         int accepted = -1;          // last input row summed into the ring
         bool started = false;
@@ -252,8 +253,8 @@ private:
     const BandSource& src_;
     std::size_t lanes_, padded_;
     int ringRows_;
-    std::vector<uint8_t> padRow_;    // a row with edge pixels added, and slack
-    std::vector<uint32_t> outRow_;   // the row a pass has just made
+    std::vector<uint8_t> padRow_;   // a row with edge pixels added, and slack
+    std::vector<uint32_t> outRow_;  // the row a pass has just made
     std::vector<Stage> stages_;
     int nextSource_ = 0;
 };
@@ -282,11 +283,12 @@ void Bitmap::boxBlur(double blurX, double blurY, int passes) {
     const bool split = Parallel::threadCount() > 1 &&
                        pixels.size() >= Parallel::MIN_PARALLEL_PIXELS &&
                        height >= 4 * (2 * halo + 1);
-    const int bands = split ? int(std::min<long long>(Parallel::threadCount() * 4LL,
-                                                       height / (2 * halo + 1)))
-                            : 1;
+    const int bands =
+        split ? int(std::min<long long>(Parallel::threadCount() * 4LL, height / (2 * halo + 1)))
+              : 1;
     std::vector<int> bounds(bands + 1);
-    for (int b = 0; b <= bands; ++b) bounds[b] = int((long long)height * b / bands);
+    for (int b = 0; b <= bands; ++b)
+        bounds[b] = int((long long)height * b / bands);
 
     // Copies of the rows around each band, taken before any band writes.
     const int haloRows = int(std::min<long long>(halo, height));

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "platform/Bitmap.h"
 #include "platform/BitmapChannels.h"
 #include "platform/Parallel.h"
@@ -7,14 +9,15 @@ void Bitmap::colorTransform(BitmapRect rect, const ColorTransform& t) {
     if (r.width == 0) return;
     // Each channel depends on its own level only: one table per channel.
     std::array<std::array<uint8_t, 256>, 4> table{};
-    const double mul[4] = {t.alphaMultiplier, t.redMultiplier, t.greenMultiplier,
-                           t.blueMultiplier};
+    const double mul[4] = {t.alphaMultiplier, t.redMultiplier, t.greenMultiplier, t.blueMultiplier};
     const double off[4] = {t.alphaOffset, t.redOffset, t.greenOffset, t.blueOffset};
     for (int c = 0; c < 4; ++c) {
-        for (int v = 0; v < 256; ++v) table[c][v] = uint8_t(toLevel(v * mul[c] + off[c]));
+        for (int v = 0; v < 256; ++v)
+            table[c][v] = uint8_t(toLevel(v * mul[c] + off[c]));
     }
     if (!transparent) {
-        for (int v = 0; v < 256; ++v) table[0][v] = 0xFF;
+        for (int v = 0; v < 256; ++v)
+            table[0][v] = 0xFF;
     }
     Parallel::forRows(r.height, std::size_t(r.width), [&](int first, int end) {
         for (int y = r.y + first; y < r.y + end; ++y) {
@@ -28,19 +31,86 @@ void Bitmap::colorTransform(BitmapRect rect, const ColorTransform& t) {
     });
 }
 
-void Bitmap::applyColorMatrix(const ColorMatrix& m) {
-    Parallel::forRows(height, std::size_t(width), [&](int first, int end) {
-        for (std::size_t i = std::size_t(first) * width; i < std::size_t(end) * width; ++i) {
-            const uint32_t p = pixels[i];
-            const double src[4] = {double(channelOf(p, 16)), double(channelOf(p, 8)),
-                                   double(channelOf(p, 0)), double(p >> 24)};
-            uint32_t out[4];
-            for (int row = 0; row < 4; ++row) {
-                const double* w = &m[std::size_t(row) * 5];
-                out[row] = toLevel(w[0] * src[0] + w[1] * src[1] + w[2] * src[2] +
-                                   w[3] * src[3] + w[4]);
+namespace {
+
+// One output channel of a colour matrix: the tables of weight × level of
+// its non-zero terms, in the formula's order (red, green, blue, alpha),
+// which hold the very products the formula makes. Leaving out a term of
+// weight 0 (or an offset of 0) changes no sum, so summing the tables gives
+// the formula's levels.
+struct MatrixRow {
+    int shift = 0;  // where its level goes in the word
+    int terms = 0;
+    int sourceShift[4] = {};
+    std::array<std::array<double, 256>, 4> products;
+    double offset = 0;
+};
+
+// One row's level with N terms, N fixed so that the loop unrolls.
+template <int N>
+inline uint32_t rowLevel(const MatrixRow& row, uint32_t p) {
+    double v = row.products[0][(p >> row.sourceShift[0]) & 0xFF];
+    for (int t = 1; t < N; ++t)
+        v = v + row.products[t][(p >> row.sourceShift[t]) & 0xFF];
+    return toLevel(row.offset != 0 ? v + row.offset : v);
+}
+
+void colorMatrixRows(uint32_t* pixels, std::size_t count, const MatrixRow* rows, int rowCount,
+                     uint32_t fixed) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint32_t p = pixels[i];
+        uint32_t out = fixed;
+        for (int k = 0; k < rowCount; ++k) {
+            const MatrixRow& row = rows[k];
+            uint32_t level = 0;
+            switch (row.terms) {
+                case 1:
+                    level = rowLevel<1>(row, p);
+                    break;
+                case 2:
+                    level = rowLevel<2>(row, p);
+                    break;
+                case 3:
+                    level = rowLevel<3>(row, p);
+                    break;
+                default:
+                    level = rowLevel<4>(row, p);
+                    break;
             }
-            pixels[i] = packArgb(transparent ? out[3] : 0xFF, out[0], out[1], out[2]);
+            out |= level << row.shift;
         }
+        pixels[i] = out;
+    }
+}
+
+}  // namespace
+
+void Bitmap::applyColorMatrix(const ColorMatrix& m) {
+    // Word positions of red, green, blue and alpha, the matrix's order.
+    constexpr int SHIFT[4] = {16, 8, 0, 24};
+    // A row without a weight gives one level for every pixel; alpha is full when opaque.
+    std::vector<MatrixRow> rows;
+    uint32_t fixed = transparent ? 0 : ALPHA_MASK;
+    for (int r = 0; r < (transparent ? 4 : 3); ++r) {
+        const double* w = &m[std::size_t(r) * 5];
+        if (w[0] == 0 && w[1] == 0 && w[2] == 0 && w[3] == 0) {
+            fixed |= toLevel(w[4]) << SHIFT[r];
+            continue;
+        }
+        MatrixRow& row = rows.emplace_back();
+        row.shift = SHIFT[r];
+        row.offset = w[4];
+        for (int c = 0; c < 4; ++c) {
+            if (w[c] == 0) continue;
+            row.sourceShift[row.terms] = SHIFT[c];
+            for (int v = 0; v < 256; ++v) {
+                row.products[row.terms][v] = w[c] * v;
+            }
+            ++row.terms;
+        }
+    }
+    Parallel::forRows(height, std::size_t(width), [&](int first, int end) {
+        colorMatrixRows(pixels.data() + std::size_t(first) * width,
+                        std::size_t(end - first) * width, rows.data(), int(rows.size()), fixed);
     });
 }

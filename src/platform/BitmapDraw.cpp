@@ -31,40 +31,24 @@ struct DrawJob {
 // blended together in 16-bit lanes; elsewhere pixel by pixel, to the same
 // levels.
 ORLAVINE_HOT_LOOP void drawRows(const DrawJob& j, bool lanes, int first, int end) {
-    const Bitmap& src = j.source;
+    const PixelSource src(j.source);
     const int w = j.canvas.width;
+    uint32_t* canvas = j.canvas.pixels.data();
+    const bool smoothing = j.smoothing, transparent = j.canvas.transparent;
     const double sw = src.width, sh = src.height;
-    // Positive for every point inside the source, so truncation floors.
-    constexpr double BIAS = 65536.0;
-    const Ints4 lastX = {src.width - 1, src.width - 1, src.width - 1, src.width - 1};
-    const Ints4 lastY = {src.height - 1, src.height - 1, src.height - 1, src.height - 1};
     const Doubles4 centres = {0.5, 1.5, 2.5, 3.5};
     const double stepX = 4 * j.inv.a, stepY = 4 * j.inv.b;
     for (int y = first; y < end; ++y) {
         const double cy = y + 0.5;
         Doubles4 sx = j.inv.a * centres + (j.inv.c * cy + j.inv.tx);
         Doubles4 sy = j.inv.b * centres + (j.inv.d * cy + j.inv.ty);
-        uint32_t* row = j.canvas.pixels.data() + std::size_t(y) * w;
+        uint32_t* row = canvas + std::size_t(y) * w;
         for (int x = 0; x < w; x += 4, sx += stepX, sy += stepY) {
             const Longs4 inside = (sx >= 0) & (sx < sw) & (sy >= 0) & (sy < sh);
-            const Doubles4 fx = inside ? (sx - 0.5) * 256.0 + BIAS : BIAS;
-            const Doubles4 fy = inside ? (sy - 0.5) * 256.0 + BIAS : BIAS;
-            const Ints4 x8 = __builtin_convertvector(fx, Ints4) - int32_t(BIAS);
-            const Ints4 y8 = __builtin_convertvector(fy, Ints4) - int32_t(BIAS);
-            const Ints4 in = __builtin_convertvector(inside, Ints4);
-            const Ints4 x0 = x8 >> 8, y0 = y8 >> 8;
-            // Lanes whose four source pixels all lie inside, no edge to extend.
-            const Ints4 easy = in & (x0 >= 0) & (x0 < lastX) & (y0 >= 0) & (y0 < lastY);
-            if (!lanes || x + 4 > w || !allLanes(easy)) {
-                for (int k = 0; k < 4 && x + k < w; ++k) {
-                    if (!in[k]) continue;
-                    uint32_t& target = row[x + k];
-                    target = sourceOver(target, sampleFixed(src, x8[k], y8[k], j.smoothing),
-                                        j.canvas.transparent);
-                }
-                continue;
-            }
-            storeVector(row + x, blendFour(src, x8, y8));
+            const Ints4 x8 = fixedLanes(inside ? sx - 0.5 : 0.0);
+            const Ints4 y8 = fixedLanes(inside ? sy - 0.5 : 0.0);
+            paintFour(row + x, std::min(4, w - x), x8, y8, __builtin_convertvector(inside, Ints4),
+                      src, smoothing, lanes, transparent);
         }
     }
 }
@@ -92,12 +76,15 @@ void Bitmap::draw(const Bitmap& source, const AffineMatrix& m, bool smoothing) {
     const double det = m.a * m.d - m.b * m.c;
     if (det == 0 || !std::isfinite(det)) return;
     const double ia = m.d / det, ib = -m.b / det, ic = -m.c / det, id = m.a / det;
-    const DrawJob job{source, *this, {ia, ib, ic, id, -(ia * m.tx + ic * m.ty), -(ib * m.tx + id * m.ty)},
+    const DrawJob job{source,
+                      *this,
+                      {ia, ib, ic, id, -(ia * m.tx + ic * m.ty), -(ib * m.tx + id * m.ty)},
                       smoothing};
     // Fixed-point positions need a source that an int's range covers 256 times over;
     // blending four pixels at once needs an opaque one.
     if (source.width > (1 << 22) || source.height > (1 << 22)) return;
-    const bool lanes = smoothing && !source.transparent && source.pixels.size() < (std::size_t(1) << 30);
+    const bool lanes =
+        smoothing && !source.transparent && source.pixels.size() < (std::size_t(1) << 30);
     Parallel::forRows(height, std::size_t(width),
                       [&](int first, int end) { drawRows(job, lanes, first, end); });
 }

@@ -50,7 +50,9 @@ inline uint32_t fromLanes(Lanes lanes) {
     return pixel;
 }
 
-inline Lanes splat(int32_t v) { return Lanes{v, v, v, v}; }
+inline Lanes splat(int32_t v) {
+    return Lanes{v, v, v, v};
+}
 
 template <typename V>
 inline V loadVector(const void* from) {

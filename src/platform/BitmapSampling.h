@@ -33,9 +33,20 @@ inline uint64_t lerpSpread(uint64_t a, uint64_t b, uint32_t w) {
     return ((a * (256 - w) + b * w + HALF) >> 8) & 0x00FF00FF00FF00FFull;
 }
 
+// What sampling reads of a bitmap, held by value in the loops: stores into
+// the canvas could otherwise alias the bitmap's size, forcing reloads.
+struct PixelSource {
+    const uint32_t* pixels;
+    int width, height;
+
+    explicit PixelSource(const Bitmap& b)
+        : pixels(b.pixels.data()), width(b.width), height(b.height) {}
+};
+
 // The pixel at fixed-point position (x8, y8), in 1/256 pixel: bilinear
 // between the four pixels around it, edges extended, or the one under it.
-__attribute__((always_inline)) inline uint32_t sampleFixed(const Bitmap& src, int32_t x8, int32_t y8, bool smoothing) {
+__attribute__((always_inline)) inline uint32_t sampleFixed(PixelSource src, int32_t x8, int32_t y8,
+                                                           bool smoothing) {
     if (!smoothing) {
         // The centre, not the corner, decides which pixel lies under the point.
         const int x = std::clamp((x8 + 128) >> 8, 0, src.width - 1);
@@ -45,8 +56,8 @@ __attribute__((always_inline)) inline uint32_t sampleFixed(const Bitmap& src, in
     const int x0 = x8 >> 8, y0 = y8 >> 8;
     const int xa = std::max(x0, 0), xb = std::min(x0 + 1, src.width - 1);
     const int ya = std::max(y0, 0), yb = std::min(y0 + 1, src.height - 1);
-    const uint32_t* top = src.pixels.data() + std::size_t(ya) * src.width;
-    const uint32_t* bottom = src.pixels.data() + std::size_t(yb) * src.width;
+    const uint32_t* top = src.pixels + std::size_t(ya) * src.width;
+    const uint32_t* bottom = src.pixels + std::size_t(yb) * src.width;
     const uint32_t wx = uint32_t(x8 & 255), wy = uint32_t(y8 & 255);
     const uint64_t t = lerpSpread(spreadArgb(top[xa]), spreadArgb(top[xb]), wx);
     const uint64_t b = lerpSpread(spreadArgb(bottom[xa]), spreadArgb(bottom[xb]), wx);
@@ -60,16 +71,19 @@ __attribute__((always_inline)) inline Words16 spreadWeights(Ints4 w) {
     return Words16(__builtin_shufflevector(twice, twice, 0, 0, 1, 1, 2, 2, 3, 3));
 }
 
-__attribute__((always_inline)) inline Words16 lerpLanes(Words16 a, Words16 b, Words16 w) {
+__attribute__((always_inline)) inline Words16 lerpLanes(const Words16& a, const Words16& b,
+                                                        const Words16& w) {
     return (a * (256 - w) + b * w + 128) >> 8;
 }
 
-__attribute__((always_inline)) inline bool allLanes(Ints4 m) { return (m[0] & m[1] & m[2] & m[3]) != 0; }
+__attribute__((always_inline)) inline bool allLanes(Ints4 m) {
+    return (m[0] & m[1] & m[2] & m[3]) != 0;
+}
 
 // Four bilinear samples at fixed-point positions whose four source pixels
 // all lie inside src (so no edge to extend), as four pixels.
-__attribute__((always_inline)) inline Bytes16 blendFour(const Bitmap& src, Ints4 x8, Ints4 y8) {
-    const uint32_t* pixels = src.pixels.data();
+__attribute__((always_inline)) inline Bytes16 blendFour(PixelSource src, Ints4 x8, Ints4 y8) {
+    const uint32_t* pixels = src.pixels;
     const Ints4 at = (y8 >> 8) * src.width + (x8 >> 8);
     const Pairs4 top = {loadVector<uint64_t>(pixels + at[0]), loadVector<uint64_t>(pixels + at[1]),
                         loadVector<uint64_t>(pixels + at[2]), loadVector<uint64_t>(pixels + at[3])};
@@ -104,4 +118,38 @@ inline uint32_t sourceOver(uint32_t dst, uint32_t src, bool targetTransparent) {
         result |= std::min<uint32_t>(c, 255) << shift;
     }
     return result;
+}
+
+// Positions in 1/256 pixel of points no further out than one pixel before
+// the edge: the bias keeps them positive, so truncation floors.
+__attribute__((always_inline)) inline Ints4 fixedLanes(const Doubles4& v) {
+    constexpr double BIAS = 65536.0;
+    return __builtin_convertvector(v * 256.0 + BIAS, Ints4) - int32_t(BIAS);
+}
+
+// paintFour one pixel at a time; out of line, which keeps the fast path's
+// loop small enough for its registers.
+[[gnu::noinline]] inline void paintEach(uint32_t* row, int count, Ints4 x8, Ints4 y8, Ints4 use,
+                                        PixelSource src, bool smoothing, bool canvasTransparent) {
+    for (int k = 0; k < count; ++k) {
+        if (use[k])
+            row[k] =
+                sourceOver(row[k], sampleFixed(src, x8[k], y8[k], smoothing), canvasTransparent);
+    }
+}
+
+// Paints `count` (1 to 4) pixels from row[0] on, over the lanes set in
+// `use`, with the samples of src at the fixed-point positions x8, y8: all
+// four blended together when `together` allows it and their source pixels
+// lie away from the edges, otherwise one by one, to the same levels.
+__attribute__((always_inline)) inline void paintFour(uint32_t* row, int count, Ints4 x8, Ints4 y8,
+                                                     Ints4 use, PixelSource src, bool smoothing,
+                                                     bool together, bool canvasTransparent) {
+    const Ints4 x0 = x8 >> 8, y0 = y8 >> 8;
+    const Ints4 easy = use & (x0 >= 0) & (x0 < src.width - 1) & (y0 >= 0) & (y0 < src.height - 1);
+    if (together && smoothing && count == 4 && allLanes(easy)) {
+        storeVector(row, blendFour(src, x8, y8));
+        return;
+    }
+    paintEach(row, count, x8, y8, use, src, smoothing, canvasTransparent);
 }

@@ -41,7 +41,9 @@ int64_t floorDiv(int64_t n, int64_t d) {
     return q;
 }
 
-int64_t ceilDiv(int64_t n, int64_t d) { return -floorDiv(-n, d); }
+int64_t ceilDiv(int64_t n, int64_t d) {
+    return -floorDiv(-n, d);
+}
 
 // A triangle ready to rasterise: snapped vertices in positive order, the
 // real-valued barycentric planes, and its row range in the target.
@@ -143,17 +145,15 @@ struct TextureJob {
 // 1/256 pixel; where all four lie away from the edges they are blended
 // together, elsewhere pixel by pixel, to the same levels.
 ORLAVINE_HOT_LOOP void paintTexturedSpan(const TextureJob& j, int y, int first, int end) {
-    const Bitmap& tex = j.texture;
+    const PixelSource tex(j.texture);
     const double tw = tex.width, th = tex.height;
-    constexpr double BIAS = 65536.0;
-    const Ints4 lastX = {tex.width - 1, tex.width - 1, tex.width - 1, tex.width - 1};
-    const Ints4 lastY = {tex.height - 1, tex.height - 1, tex.height - 1, tex.height - 1};
     const Doubles4 centres = {0.5, 1.5, 2.5, 3.5};
     const double cy = y + 0.5;
     const double rowU = j.plane[0][1] * cy + j.plane[0][2];
     const double rowV = j.plane[1][1] * cy + j.plane[1][2];
     const double rowW = j.plane[2][1] * cy + j.plane[2][2];
     uint32_t* row = j.canvas.pixels.data() + std::size_t(y) * j.canvas.width;
+    const bool smoothing = j.smoothing, lanes = j.lanes, transparent = j.canvas.transparent;
     for (int x = first; x < end; x += 4) {
         const Doubles4 cx = double(x) + centres;
         const Doubles4 weight = j.plane[2][0] * cx + rowW;
@@ -166,21 +166,8 @@ ORLAVINE_HOT_LOOP void paintTexturedSpan(const TextureJob& j, int y, int first, 
         px = px < tw - 1 ? px : tw - 1;
         py = py > -1.0 ? py : -1.0;
         py = py < th - 1 ? py : th - 1;
-        const Ints4 x8 = __builtin_convertvector(px * 256.0 + BIAS, Ints4) - int32_t(BIAS);
-        const Ints4 y8 = __builtin_convertvector(py * 256.0 + BIAS, Ints4) - int32_t(BIAS);
-        const Ints4 ok = __builtin_convertvector(valid, Ints4);
-        const Ints4 x0 = x8 >> 8, y0 = y8 >> 8;
-        const Ints4 easy = ok & (x0 >= 0) & (x0 < lastX) & (y0 >= 0) & (y0 < lastY);
-        if (!j.lanes || !j.smoothing || x + 4 > end || !allLanes(easy)) {
-            for (int k = 0; k < 4 && x + k < end; ++k) {
-                if (!ok[k]) continue;
-                uint32_t& target = row[x + k];
-                target = sourceOver(target, sampleFixed(tex, x8[k], y8[k], j.smoothing),
-                                    j.canvas.transparent);
-            }
-            continue;
-        }
-        storeVector(row + x, blendFour(tex, x8, y8));
+        paintFour(row + x, std::min(4, end - x), fixedLanes(px), fixedLanes(py),
+                  __builtin_convertvector(valid, Ints4), tex, smoothing, lanes, transparent);
     }
 }
 
@@ -230,8 +217,7 @@ void Bitmap::drawTriangles(const Bitmap& texture, const std::vector<double>& ver
 }
 
 void Bitmap::fillTrianglePlane(Point2D pa, Point2D pb, Point2D pc, const std::array<double, 4>& ca,
-                               const std::array<double, 4>& cb,
-                               const std::array<double, 4>& cc) {
+                               const std::array<double, 4>& cb, const std::array<double, 4>& cc) {
     const Point2D p[3] = {pa, pb, pc};
     const Raster r = setUp(p, width, height);
     if (r.empty) return;
@@ -242,7 +228,8 @@ void Bitmap::fillTrianglePlane(Point2D pa, Point2D pb, Point2D pc, const std::ar
         const std::array<double, 4>& col = *colours[r.order[k]];
         const double coeff[3] = {r.lx[k], r.ly[k], r.l0[k]};
         for (int ch = 0; ch < 4; ++ch) {
-            for (int c = 0; c < 3; ++c) plane[ch][c] += coeff[c] * col[ch];
+            for (int c = 0; c < 3; ++c)
+                plane[ch][c] += coeff[c] * col[ch];
         }
     }
     auto level = [&](int ch, double cx, double cy) {

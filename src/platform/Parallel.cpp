@@ -46,7 +46,7 @@ struct Job {
 thread_local bool insideBand = false;
 
 class Pool {
-public:
+  public:
     static Pool& instance() {
         static Pool pool;
         return pool;
@@ -58,14 +58,17 @@ public:
             stopping_ = true;
         }
         wake_.notify_all();
-        for (std::thread& t : threads_) t.join();
+        for (std::thread& t : threads_)
+            t.join();
     }
 
     void run(const std::shared_ptr<Job>& job, int helpers) {
         {
             std::lock_guard lock(mutex_);
-            while (int(threads_.size()) < helpers) threads_.emplace_back([this] { loop(); });
-            for (int i = 0; i < helpers; ++i) queue_.push_back(job);
+            while (int(threads_.size()) < helpers)
+                threads_.emplace_back([this] { loop(); });
+            for (int i = 0; i < helpers; ++i)
+                queue_.push_back(job);
         }
         wake_.notify_all();
         insideBand = true;
@@ -75,7 +78,7 @@ public:
         job->finished.wait(lock, [&] { return job->done.load() == job->bands; });
     }
 
-private:
+  private:
     void loop() {
         insideBand = true;
         for (;;) {
@@ -98,13 +101,19 @@ private:
     bool stopping_ = false;
 };
 
-int hardwareThreads() { return std::max(1, int(std::thread::hardware_concurrency())); }
+// Read once: the system answers from files, far too slowly for every loop.
+int hardwareThreads() {
+    static const int count = std::max(1, int(std::thread::hardware_concurrency()));
+    return count;
+}
 
 std::atomic<int> chosenThreads{0};
 
 }  // namespace
 
-void Parallel::setThreadCount(int count) { chosenThreads.store(std::max(count, 0)); }
+void Parallel::setThreadCount(int count) {
+    chosenThreads.store(std::max(count, 0));
+}
 
 int Parallel::threadCount() {
     const int chosen = chosenThreads.load();

@@ -7,7 +7,7 @@
 // contiguous ranges of rows; callers write each row from its inputs alone,
 // so results never depend on how many threads share the work.
 class Parallel {
-public:
+  public:
     // Calls body(firstRow, endRow) over bands covering [0, rows), on up to
     // threadCount() threads, the calling thread included. Work below about a
     // quarter of a million pixels (rows × pixelsPerRow) runs on the caller

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QUrl>
 #include <chrono>
 #include <deque>
@@ -12,41 +11,32 @@
 #include "platform/Device.h"
 #include "platform/ShareChooser.h"
 #include "platform/SystemViewer.h"
+#include "support/QtTestApp.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The debug log is bound to its file at its first use on this thread, so the
-// whole program logs into one file made before any case runs. The settings
-// store keeps its own save root there too, so its files never show up in the
-// folders the cases list.
-class LogEnvironment : public ::testing::Environment {
+// Failures to list or make a folder go to the debug log, which cases read.
+const fs::path& LOG = logToTempFolder();
+
+// The settings store keeps its save root in a folder of its own, so its files
+// never show up in the folders the cases list.
+class SaveRootEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test_Explorateur";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QCoreApplication>(argc, argv);
-        logs = std::make_unique<TempDir>();
         auto settings = Deployment::current();
-        settings.trace_file = (*logs / "trace.log").string();
-        settings.save_root = (*logs / "save-root").string();
+        settings.save_root = (folder / "save-root").string();
         Deployment::set(settings);
     }
-    void TearDown() override {
-        logs.reset();
-        app.reset();
-    }
-    static std::string log() { return readText(*logs / "trace.log"); }
 
   private:
-    std::unique_ptr<QCoreApplication> app;
-    static inline std::unique_ptr<TempDir> logs;
+    TempDir folder;
 };
 
-const auto* const LOG_ENVIRONMENT = ::testing::AddGlobalTestEnvironment(new LogEnvironment);
+const auto* const SAVE_ROOT_ENVIRONMENT =
+    ::testing::AddGlobalTestEnvironment(new SaveRootEnvironment);
 
 // What one connection to the share chooser was asked, and what became of it.
 struct ShareRecord {
@@ -133,6 +123,10 @@ struct ShownCase {
     std::vector<std::string> files;
 };
 
+void PrintTo(const ShownCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ShownExtensionsTest : public MixedFolderTest,
                             public ::testing::WithParamInterface<ShownCase> {};
 
@@ -157,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShownCase{"UpperCaseEntryMatchesNothing", {"PDF"}, {}},
                       ShownCase{"JsonWhenAskedFor", {"json"}, {"params.json"}},
                       ShownCase{"NoExtensionNeverMatchesAnEntry", {""}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    PrintedName());
 
 TEST_F(MixedFolderTest, ShownExtensionsTakeEffectAtTheNextListing) {
     Explorateur explorer;
@@ -216,13 +210,18 @@ TEST_F(ExplorateurTest, AFolderThatCannotBeListedIsLoggedAndEmpty) {
     const fs::path missing = dir / "gone-folder";
     EXPECT_TRUE(explorer.refresh(missing.string()).empty());
     EXPECT_TRUE(explorer.list_files.empty());
-    EXPECT_NE(LogEnvironment::log().find(missing.string()), std::string::npos);
+    EXPECT_NE(readText(LOG).find(missing.string()), std::string::npos);
 }
 
 struct RootCase {
+    const char* name;
     const char* given;
     const char* made;
 };
+
+void PrintTo(const RootCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class RootTest : public ExplorateurTest, public ::testing::WithParamInterface<RootCase> {};
 
@@ -236,9 +235,11 @@ TEST_P(RootTest, TheRootIsMadeAndResetReturnsItWithoutATrailingSeparator) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RootTest,
-                         ::testing::Values(RootCase{"deep/er/Scanned", "deep/er/Scanned"},
-                                           RootCase{"Scanned/", "Scanned"},
-                                           RootCase{"x/../Scanned", "Scanned"}));
+                         ::testing::Values(RootCase{"NestedFolders", "deep/er/Scanned",
+                                                    "deep/er/Scanned"},
+                                           RootCase{"TrailingSeparator", "Scanned/", "Scanned"},
+                                           RootCase{"ParentStep", "x/../Scanned", "Scanned"}),
+                         PrintedName());
 
 TEST_F(ExplorateurTest, ARootThatCannotBeMadeIsLoggedAndListsNothing) {
     std::ofstream(dir / "plain-file") << "x";
@@ -246,8 +247,7 @@ TEST_F(ExplorateurTest, ARootThatCannotBeMadeIsLoggedAndListsNothing) {
     Explorateur explorer("", blocked);
     EXPECT_TRUE(explorer.list_files.empty());
     EXPECT_TRUE(explorer.get_recents().empty());
-    EXPECT_NE(LogEnvironment::log().find("Couldn't create " + blocked + " folder"),
-              std::string::npos);
+    EXPECT_NE(readText(LOG).find("Couldn't create " + blocked + " folder"), std::string::npos);
 }
 
 TEST_F(ExplorateurTest, RecentsSpanTheTreeNewestFirstAndLeaveTheListsAlone) {

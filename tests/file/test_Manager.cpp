@@ -21,30 +21,45 @@ void touch(const fs::path& file) {
 }
 
 struct FreeNameCase {
+    const char* name;
     std::vector<std::string> existing;  // relative to the test folder
     std::string requested;
     std::string chosen;
 };
 
+void PrintTo(const FreeNameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SaveFileFreeName : public ::testing::TestWithParam<FreeNameCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
     CounterRule, SaveFileFreeName,
-    ::testing::Values(FreeNameCase{{}, "scan.pdf", "scan.pdf"},
-                      FreeNameCase{{"scan.pdf"}, "scan.pdf", "scan (1).pdf"},
-                      FreeNameCase{{"scan.pdf", "scan (1).pdf"}, "scan.pdf", "scan (2).pdf"},
-                      FreeNameCase{{"scan (1).pdf"}, "scan (1).pdf", "scan (2).pdf"},
-                      FreeNameCase{{"a (3) b (7).pdf"}, "a (3) b (7).pdf", "a (4) b (4).pdf"},
-                      FreeNameCase{{"x (007).pdf"}, "x (007).pdf", "x (8).pdf"},
-                      // a folder in the way counts as taken
-                      FreeNameCase{{"scan.pdf/inside"}, "scan.pdf", "scan (1).pdf"},
-                      // no extension: the counter goes at the end
-                      FreeNameCase{{"notes"}, "notes", "notes (1)"},
-                      FreeNameCase{{"notes", "notes (1)"}, "notes", "notes (2)"},
-                      // counters in folder names are left alone: the file stays in its folder
-                      FreeNameCase{{"v (2)/scan.pdf"}, "v (2)/scan.pdf", "v (2)/scan (1).pdf"},
-                      // the last dot names the extension
-                      FreeNameCase{{"archive.tar.gz"}, "archive.tar.gz", "archive.tar (1).gz"}));
+    ::testing::Values(
+        FreeNameCase{"FreeNameIsKept", {}, "scan.pdf", "scan.pdf"},
+        FreeNameCase{"TakenNameGetsCounterOne", {"scan.pdf"}, "scan.pdf", "scan (1).pdf"},
+        FreeNameCase{
+            "TakenCounterIsSkipped", {"scan.pdf", "scan (1).pdf"}, "scan.pdf", "scan (2).pdf"},
+        FreeNameCase{"CounterGoesUp", {"scan (1).pdf"}, "scan (1).pdf", "scan (2).pdf"},
+        FreeNameCase{"EveryCounterBecomesTheFirstPlusOne",
+                     {"a (3) b (7).pdf"},
+                     "a (3) b (7).pdf",
+                     "a (4) b (4).pdf"},
+        FreeNameCase{"LeadingZerosAreDropped", {"x (007).pdf"}, "x (007).pdf", "x (8).pdf"},
+        FreeNameCase{
+            "FolderInTheWayCountsAsTaken", {"scan.pdf/inside"}, "scan.pdf", "scan (1).pdf"},
+        FreeNameCase{"NoExtensionCounterGoesAtTheEnd", {"notes"}, "notes", "notes (1)"},
+        FreeNameCase{"NoExtensionCounterGoesUp", {"notes", "notes (1)"}, "notes", "notes (2)"},
+        // the file stays in its folder
+        FreeNameCase{"FolderCountersAreLeftAlone",
+                     {"v (2)/scan.pdf"},
+                     "v (2)/scan.pdf",
+                     "v (2)/scan (1).pdf"},
+        FreeNameCase{"LastDotNamesTheExtension",
+                     {"archive.tar.gz"},
+                     "archive.tar.gz",
+                     "archive.tar (1).gz"}),
+    PrintedName());
 
 TEST_P(SaveFileFreeName, PicksTheNameOfTheRule) {
     const FreeNameCase& c = GetParam();

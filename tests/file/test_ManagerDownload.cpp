@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "file/Manager.h"
-#include "platform/Deployment.h"
 #include "support/HttpTestServer.h"
+#include "support/QtTestApp.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -18,20 +18,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Downloads report on the event loop of the thread that started them.
-class QtApplication : public ::testing::Environment {
-  public:
-    void SetUp() override { app = std::make_unique<QCoreApplication>(argc, argv); }
-    void TearDown() override { app.reset(); }
-
-  private:
-    int argc = 1;
-    char name[16] = "test";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> app;
-};
-
-const auto* const qtApplication = ::testing::AddGlobalTestEnvironment(new QtApplication);
+// A failed download with the default handler goes to the debug log.
+const fs::path& LOG = logToTempFolder();
 
 // Spins the event loop until the condition holds, for at most ten seconds.
 template <class Condition>
@@ -96,6 +84,10 @@ struct BodyCase {
     std::size_t chunkSize;
 };
 
+void PrintTo(const BodyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class DownloadBody : public Download, public ::testing::WithParamInterface<BodyCase> {};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                                Framing::ContentLength, 16 << 10},
                       BodyCase{"WithoutLength", bytesOfSize(100000), Framing::CloseDelimited, 4096},
                       BodyCase{"ChunkedTransfer", bytesOfSize(300000), Framing::Chunked, 8192}),
-    [](const auto& info) { return std::string(info.param.name); });
+    PrintedName());
 
 TEST_P(DownloadBody, ArrivesWholeWithRunningTotalsAndOneCompletion) {
     const BodyCase& c = GetParam();
@@ -193,20 +185,13 @@ TEST_F(Download, RelativeSavePathThrowsBeforeAnyRequest) {
 }
 
 TEST_F(Download, DefaultErrorHandlerWritesToTheDebugLog) {
-    const auto saved = Deployment::current();
-    auto settings = saved;
-    settings.trace_file = (dir / "trace.log").string();
-    Deployment::set(settings);
+    const LogSince log;
     bool completed = false;
-    // The log takes its path at its first use on a thread; nothing else in
-    // this program writes to it, so that use is here.
     Manager::download_file(server.url("/missing"), target().string(), [&] { completed = true; });
-    EXPECT_TRUE(spinUntil([&] { return fs::exists(dir / "trace.log"); }));
+    EXPECT_TRUE(spinUntil([&] { return !log.text().empty(); }));
     spinFor(100ms);
-    EXPECT_NE(readText(dir / "trace.log").find("Not Found"), std::string::npos)
-        << readText(dir / "trace.log");
+    EXPECT_NE(log.text().find("Not Found"), std::string::npos) << log.text();
     EXPECT_FALSE(completed);
-    Deployment::set(saved);
 }
 
 }  // namespace

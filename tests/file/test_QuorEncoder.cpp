@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "file/QuorEncoder.h"
-#include "platform/Deployment.h"
 #include "support/TestSupport.h"
 
 // jpeglib.h uses FILE without including its header.
@@ -38,19 +37,14 @@ std::vector<std::string> names(const fs::path& folder) {
     return out;
 }
 
+// Some cases check that the encoder leaves the debug log alone.
+const fs::path& LOG = logToTempFolder();
+
 class QuorEncoderTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        auto settings = saved;
-        settings.trace_file = (logs / "trace.log").string();
-        Deployment::set(settings);
-    }
-    void TearDown() override { Deployment::set(saved); }
     std::string folder() const { return dir.path().string(); }
 
     TempDir dir;
-    TempDir logs;
-    DeploymentSettings saved = Deployment::current();
 };
 
 TEST_F(QuorEncoderTest, PdfIsOnDiskWhenAddFileReturnsAndTheNextReplacesIt) {
@@ -126,7 +120,7 @@ TEST_F(QuorEncoderTest, UnknownExtensionIsReportedOnTheConsoleNotTheLog) {
     ::testing::internal::CaptureStderr();
     QuorEncoder::add_file(gradient(4, 4, false), folder(), "scan", "gif");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Format de fichier inconnu\n");
-    EXPECT_FALSE(fs::exists(logs / "trace.log"));
+    EXPECT_FALSE(fs::exists(LOG));
     EXPECT_TRUE(names(dir.path()).empty());
     // the queue goes on
     QuorEncoder::add_txt_file("next", folder(), "next");
@@ -139,7 +133,7 @@ TEST_F(QuorEncoderTest, FailedWriteIsDroppedSilentlyAndTheQueueGoesOn) {
     std::fclose(blocker);
     EXPECT_NO_THROW(
         QuorEncoder::add_file(gradient(4, 4, false), folder() + "/blocker", "temp", "pdf"));
-    EXPECT_FALSE(fs::exists(logs / "trace.log"));
+    EXPECT_FALSE(fs::exists(LOG));
     QuorEncoder::add_txt_file("after", folder(), "after");
     EXPECT_EQ(readText(dir / "after.txt"), "after");
 }

@@ -232,6 +232,10 @@ struct LayoutCase {
     std::size_t contentLength;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+    *out << c.width << 'x' << c.height;
+}
+
 class PdfLayout : public PdfFile, public ::testing::WithParamInterface<LayoutCase> {};
 
 // The placements worked out by hand: shrunk to the height, unscaled, and a
@@ -241,9 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LayoutCase{620, 877, "q 595.18 0 0 841.89 0.05 0.00 cm", 107},
                       LayoutCase{400, 300, "q 400.00 0 0 300.00 97.64 270.94 cm", 110},
                       LayoutCase{600, 849, "q 594.98 0 0 841.89 0.15 -0.00 cm", 108}),
-    [](const auto& info) {
-        return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-    });
+    PrintedName());
 
 TEST_P(PdfLayout, FileIsTheDocumentLineForLine) {
     const LayoutCase c = GetParam();
@@ -378,16 +380,16 @@ struct ReaderCase {
     bool transparent;
 };
 
+void PrintTo(const ReaderCase& c, std::ostream* out) {
+    *out << c.width << 'x' << c.height << (c.transparent ? "Transparent" : "Opaque");
+}
+
 class PdfReaders : public PdfFile, public ::testing::WithParamInterface<ReaderCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PdfReaders,
                          ::testing::Values(ReaderCase{1, 1, false}, ReaderCase{400, 300, true},
                                            ReaderCase{4000, 5657, false}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height) +
-                                    (info.param.transparent ? "Transparent" : "Opaque");
-                         });
+                         PrintedName());
 
 TEST_P(PdfReaders, QpdfAcceptsTheFileAndPopplerExtractsTheExactPixels) {
     const ReaderCase c = GetParam();

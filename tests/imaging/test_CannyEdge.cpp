@@ -12,14 +12,17 @@ constexpr uint32_t BLACK = 0xFF000000u;
 constexpr uint32_t WHITE = 0xFFFFFFFFu;
 
 // A grey level the same in red, green and blue.
-uint32_t grey(int level) { return 0xFF000000u | uint32_t(level) * 0x010101u; }
+uint32_t grey(int level) {
+    return 0xFF000000u | uint32_t(level) * 0x010101u;
+}
 
 // Every row (or, transposed, every column) follows the same level profile.
 Bitmap ramp(const std::vector<int>& profile, int across, bool vertical) {
     const int n = int(profile.size());
     Bitmap b(vertical ? across : n, vertical ? n : across, false);
     for (int y = 0; y < b.height; ++y) {
-        for (int x = 0; x < b.width; ++x) b.setPixel32(x, y, grey(profile[vertical ? y : x]));
+        for (int x = 0; x < b.width; ++x)
+            b.setPixel32(x, y, grey(profile[vertical ? y : x]));
     }
     return b;
 }
@@ -34,7 +37,8 @@ std::vector<int> whites(const Bitmap& map) {
 }
 
 void expectOnlyBlackAndWhite(const Bitmap& map) {
-    for (uint32_t p : map.pixels) ASSERT_TRUE(p == BLACK || p == WHITE) << std::hex << p;
+    for (uint32_t p : map.pixels)
+        ASSERT_TRUE(p == BLACK || p == WHITE) << std::hex << p;
 }
 
 TEST(CannyEdge, UniformBitmapGivesNoEdgeForAnyThreshold) {
@@ -79,7 +83,8 @@ TEST(CannyEdge, HorizontalRampMarksItsSteepestRow) {
     // Its first and last pixels are each other's neighbour by linear index
     // (the step wraps across the row's end), equal, so both stay black.
     std::vector<int> expected;
-    for (int x = 1; x < 5; ++x) expected.push_back(3 * 6 + x);
+    for (int x = 1; x < 5; ++x)
+        expected.push_back(3 * 6 + x);
     EXPECT_EQ(whites(map), expected);
 }
 
@@ -132,7 +137,9 @@ std::vector<uint32_t> referenceEdges(const Bitmap& colour, double threshold) {
         const double sum = ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
         g[i] = std::floor(std::clamp(0.33 * sum, 0.0, 255.0) + 0.5);
     }
-    auto at = [&](int x, int y) { return g[std::size_t(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)]; };
+    auto at = [&](int x, int y) {
+        return g[std::size_t(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)];
+    };
     std::vector<int> gx(g.size()), gy(g.size()), m(g.size());
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -149,10 +156,7 @@ std::vector<uint32_t> referenceEdges(const Bitmap& colour, double threshold) {
     std::vector<uint32_t> out(g.size(), BLACK);
     for (long p = w + 1; p <= long(g.size()) - w - 2; ++p) {
         if (!(m[p] > threshold)) continue;
-        const long s = gy[p] == 0                  ? 1
-                       : gx[p] == 0                ? w
-                       : (gx[p] > 0) == (gy[p] > 0) ? w + 1
-                                                    : w - 1;
+        const long s = gy[p] == 0 ? 1 : gx[p] == 0 ? w : (gx[p] > 0) == (gy[p] > 0) ? w + 1 : w - 1;
         if (m[p + s] < m[p] && m[p - s] < m[p]) out[p] = WHITE;
     }
     return out;
@@ -162,7 +166,8 @@ TEST(CannyEdge, MatchesTheStatedAlgorithmOnBlurredNoise) {
     std::mt19937 rng(21);
     for (auto [w, h] : {std::pair{88, 66}, {13, 41}, {3, 3}}) {
         Bitmap image(w, h, false);
-        for (uint32_t& p : image.pixels) p = uint32_t(rng()) | 0xFF000000u;
+        for (uint32_t& p : image.pixels)
+            p = uint32_t(rng()) | 0xFF000000u;
         image.boxBlur(3, 3, 3);
         const Bitmap colour = image;
         CannyEdge canny;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/Delaunay.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -59,10 +60,15 @@ TEST(DelaunayTest, RightTriangleKeepsTheOrderOfItsMaking) {
 }
 
 struct SquareCase {
+    const char* name;
     Corners order;
     XY diagonalFrom;
     XY diagonalTo;
 };
+
+void PrintTo(const SquareCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class DelaunaySquareTest : public testing::TestWithParam<SquareCase> {};
 
@@ -80,8 +86,10 @@ TEST_P(DelaunaySquareTest, FourthCornerOnTheCircleTakesTheDiagonal) {
 
 INSTANTIATE_TEST_SUITE_P(
     InsertionOrders, DelaunaySquareTest,
-    testing::Values(SquareCase{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {10, 0}, {0, 10}},
-                    SquareCase{{{0, 0}, {10, 0}, {0, 10}, {10, 10}}, {0, 0}, {10, 10}}));
+    testing::Values(
+        SquareCase{"AroundTheSquare", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {10, 0}, {0, 10}},
+        SquareCase{"AcrossTheSquare", {{0, 0}, {10, 0}, {0, 10}, {10, 10}}, {0, 0}, {10, 10}}),
+    PrintedName());
 
 class DelaunayCollinearTest : public testing::TestWithParam<Corners> {};
 

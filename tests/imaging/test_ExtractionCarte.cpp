@@ -15,14 +15,8 @@
 
 namespace {
 
-// The extractor logs its steps; keep the log inside this program's folder.
-const TempDir logDir;
-const bool logRedirected = [] {
-    DeploymentSettings s = Deployment::current();
-    s.trace_file = (logDir / "trace.log").string();
-    Deployment::set(s);
-    return true;
-}();
+// The extractor logs its steps; keep them out of the user's data folder.
+const std::filesystem::path& LOG = logToTempFolder();
 
 Point3D line(double degrees, double rho, double votes = 1) {
     Point3D l(degrees * Ouf::constante, rho);
@@ -89,6 +83,11 @@ struct BoundsCase {
     std::vector<std::pair<int, int>> runs;
     int b0, b1;
 };
+
+void PrintTo(const BoundsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class BoundsTest : public testing::TestWithParam<BoundsCase> {};
 
 TEST_P(BoundsTest, BoundsAreWhereTheCountsPass15And85Percent) {
@@ -106,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BoundsCase{"BlackIsNotCounted", {{0, 50}, {200, 50}}, 200, 200},
                     BoundsCase{"AllBlack", {{0, 100}}, 0, 0},
                     BoundsCase{"Uniform", {{128, 100}}, 128, 128}),
-    [](const auto& info) { return std::string(info.param.name); });
+    PrintedName());
 
 TEST(ExtractionCarteTest, StretchFrom60To180) {
     // Gain 2.125, offset −60 / 2.125 ≈ −28.24; levels rounded to the nearest.
@@ -221,6 +220,11 @@ struct OrderCase {
     std::array<Point2D, 4> corners;
     std::array<Point2D, 4> expected;
 };
+
+void PrintTo(const OrderCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class CornerOrderTest : public testing::TestWithParam<OrderCase> {};
 
 TEST_P(CornerOrderTest, ClockwiseFromTheCornerNearestTheOrigin) {
@@ -238,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OrderCase{"Later9_9Beats10_7", {A, B, C, NEAR_9_9}, {NEAR_9_9, A, B, C}},
                     OrderCase{
                         "CounterClockwiseIsReversed", {NEAR_9_9, C, B, A}, {NEAR_9_9, A, B, C}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    PrintedName());
 
 TEST(ExtractionCarteTest, IntersectionNeedsTheSecondNormalToTurn45To135Degrees) {
     auto cross = [](double first, double second) {
@@ -264,6 +268,18 @@ struct SettingCase {
     double floux, pas, seuilBasOuf;
     int nb_lignes;
 };
+
+// The key and the value given; NaN spelt out, as JSON would write it null.
+void PrintTo(const SettingCase& c, std::ostream* out) {
+    if (!c.key[0]) {
+        *out << "NoSetting";
+    } else if (c.value.is_number_float() && std::isnan(c.value.get<double>())) {
+        *out << c.key << " NaN";
+    } else {
+        *out << c.key << ' ' << c.value.dump();
+    }
+}
+
 class SettingsTest : public testing::TestWithParam<SettingCase> {};
 
 TEST_P(SettingsTest, OnlyValuesThatCountAsTrueReplaceTheField) {
@@ -298,7 +314,7 @@ std::vector<SettingCase> settingCases() {
     cases.push_back({"debug", true, 3, 1.5, 30, 20});
     return cases;
 }
-INSTANTIATE_TEST_SUITE_P(Table, SettingsTest, testing::ValuesIn(settingCases()));
+INSTANTIATE_TEST_SUITE_P(Table, SettingsTest, testing::ValuesIn(settingCases()), PrintedName());
 
 TEST(ExtractionCarteTest, SettingsOfTheWrongKindAreRefused) {
     const std::vector<nlohmann::json> bad{{{"pas", "0.4"}},          {{"nb_lignes", 1e12}},
@@ -319,6 +335,10 @@ struct Shape {
     const char* name;
     std::function<std::vector<Point2D>(double w, double h)> corners;  // clockwise from top-left
 };
+
+void PrintTo(const Shape& s, std::ostream* out) {
+    *out << s.name;
+}
 
 std::vector<Point2D> scaled(std::vector<Point2D> fractions, double w, double h) {
     for (Point2D& p : fractions)
@@ -354,6 +374,11 @@ const Shape SHAPES[] = {
 struct Size {
     int w, h;
 };
+
+void PrintTo(const Size& s, std::ostream* out) {
+    *out << s.w << 'x' << s.h;
+}
+
 const Size SIZES[] = {{88, 66}, {240, 320}};
 enum class Caller { Worker, Screen };
 
@@ -364,8 +389,8 @@ std::vector<Point2D> detect(Bitmap photo, Caller caller) {
     return e.extrairePoints(photo, caller == Caller::Screen ? &params : nullptr);
 }
 
-std::string callerName(Caller c) {
-    return c == Caller::Worker ? "Worker" : "Screen";
+void PrintTo(Caller c, std::ostream* out) {
+    *out << (c == Caller::Worker ? "Worker" : "Screen");
 }
 
 class DetectionTest : public testing::TestWithParam<std::tuple<Size, Caller, Shape>> {};
@@ -395,12 +420,7 @@ INSTANTIATE_TEST_SUITE_P(Photos, DetectionTest,
                          testing::Combine(testing::ValuesIn(SIZES),
                                           testing::Values(Caller::Worker, Caller::Screen),
                                           testing::ValuesIn(SHAPES)),
-                         [](const auto& info) {
-                             const Size s = std::get<0>(info.param);
-                             return std::to_string(s.w) + "x" + std::to_string(s.h) +
-                                    callerName(std::get<1>(info.param)) +
-                                    std::get<2>(info.param).name;
-                         });
+                         PrintedName());
 
 class NoPageTest : public testing::TestWithParam<std::tuple<Size, Caller>> {};
 
@@ -411,7 +431,8 @@ TEST_P(NoPageTest, DeskAloneGivesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Photos, NoPageTest,
                          testing::Combine(testing::ValuesIn(SIZES),
-                                          testing::Values(Caller::Worker, Caller::Screen)));
+                                          testing::Values(Caller::Worker, Caller::Screen)),
+                         PrintedName());
 
 TEST(ExtractionCarteTest, AnyVoteThresholdBelowWhiteGivesTheSameCorners) {
     const Bitmap photo = syntheticPhoto(88, 66, SHAPES[1].corners(88, 66));

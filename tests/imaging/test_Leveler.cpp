@@ -9,26 +9,13 @@
 
 #include "file/Trace.h"
 #include "imaging/Leveler.h"
-#include "platform/Deployment.h"
 #include "platform/Parallel.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-// The levelling writes timing lines to the debug log; keep them in a folder
-// of this run, set before the log's first use on the test thread.
-class LogInTempDir : public testing::Environment {
-  public:
-    void SetUp() override {
-        auto settings = Deployment::current();
-        settings.trace_file = (dir / "trace.log").string();
-        Deployment::set(settings);
-    }
-    static std::string log() { return readText(dir / "trace.log"); }
-    static inline TempDir dir;
-};
-
-const auto* const logEnvironment = testing::AddGlobalTestEnvironment(new LogInTempDir);
+// The levelling writes timing lines to the debug log, which some cases read.
+const std::filesystem::path& LOG = logToTempFolder();
 
 uint32_t argb(int r, int g, int b) {
     return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
@@ -55,6 +42,10 @@ struct GridCase {
     int side, threshold, cols, rows;
 };
 
+void PrintTo(const GridCase& c, std::ostream* out) {
+    *out << c.w << 'x' << c.h;
+}
+
 class LevelerGridTest : public testing::TestWithParam<GridCase> {};
 
 TEST_P(LevelerGridTest, FiguresOfThePage) {
@@ -73,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LevelerGridTest,
                                          GridCase{441, 98, 49, 400, 10, 1},
                                          GridCase{4311, 5000, 479, 38240, 9, 10},
                                          GridCase{9, 9, 1, 0, 10, 9},
-                                         GridCase{600, 50, 66, 726, 10, 0}));
+                                         GridCase{600, 50, 66, 726, 10, 0}),
+                         PrintedName());
 
 TEST(LevelerPeakTest, HighestPeakOfTheSmoothedCounts) {
     struct Case {
@@ -226,7 +218,7 @@ TEST(LevelerTriangulateTest, FailureIsLoggedAndGivesNothing) {
         vertices.push_back(std::make_shared<Point3D>(x, y));
     }
     EXPECT_FALSE(Leveler::triangulate(vertices).has_value());
-    EXPECT_NE(LogInTempDir::log().find("Exceeded maximum edges"), std::string::npos);
+    EXPECT_NE(readText(LOG).find("Exceeded maximum edges"), std::string::npos);
 }
 
 // Positions in page pixels, drawn at a tenth as the levelling draws them.
@@ -394,7 +386,7 @@ TEST(LevelerApplyTest, SmallestLevelledPage) {
 
 TEST(LevelerApplyTest, TimingLinesInOrder) {
     Leveler().apply(Bitmap(100, 100, false, argb(200, 200, 200)));
-    const std::string log = LogInTempDir::log();
+    const std::string log = readText(LOG);
     std::size_t at = log.rfind("image chargée");
     ASSERT_NE(at, std::string::npos);
     for (const char* name : {"Image quadrillée", "Bords tracés \\t", "image delauniaisée",

@@ -6,19 +6,12 @@
 
 #include "imaging/ExtractionCarte.h"
 #include "imaging/Ouf.h"
-#include "platform/Deployment.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-// The line transform logs its steps; keep the log inside this program's folder.
-const TempDir logDir;
-const bool logRedirected = [] {
-    DeploymentSettings s = Deployment::current();
-    s.trace_file = (logDir / "trace.log").string();
-    Deployment::set(s);
-    return true;
-}();
+// The line transform logs its steps; keep them out of the user's data folder.
+const std::filesystem::path& LOG = logToTempFolder();
 
 constexpr uint32_t WHITE = 0xFFFFFFFF;
 
@@ -82,6 +75,10 @@ TEST(OufTest, AnyThresholdBelowWhiteLetsExactlyTheWhitePixelsVote) {
 struct FloorCase {
     int w, h, floor;
 };
+
+void PrintTo(const FloorCase& c, std::ostream* out) {
+    *out << c.w << 'x' << c.h;
+}
 class FirstFloorTest : public testing::TestWithParam<FloorCase> {};
 
 TEST_P(FirstFloorTest, ALineNeedsMoreVotesThanTheFloor) {
@@ -93,7 +90,8 @@ TEST_P(FirstFloorTest, ALineNeedsMoreVotesThanTheFloor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MapSizes, FirstFloorTest,
-                         testing::Values(FloorCase{88, 66, 11}, FloorCase{240, 320, 40}));
+                         testing::Values(FloorCase{88, 66, 11}, FloorCase{240, 320, 40}),
+                         PrintedName());
 
 TEST(OufTest, VerticalSegmentVotesForItsTwinNear180DegreesWhichComesFirst) {
     // With the accumulated 0.6° list the last angle falls short of 180° only by
@@ -121,6 +119,11 @@ struct DuplicateCase {
     int secondColumn;  // beside a 30-pixel column at x = 10; this one has 20
     std::vector<Line> expected;
 };
+
+void PrintTo(const DuplicateCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class DuplicateTest : public testing::TestWithParam<DuplicateCase> {};
 
 TEST_P(DuplicateTest, KeepsOnlyTheFirstOfTwoCloseLines) {
@@ -143,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {{179.6, -10, 30}, {0, 10, 30}, {179.6, -1, 20}}},
         DuplicateCase{
             "OppositeAnglesFarApartAreTwoLines", {0, 179.6}, -1, {{179.6, -10, 30}, {0, 10, 30}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    PrintedName());
 
 TEST(OufTest, BudgetIsPerGroupAndGroupBFillsWhatAIsShort) {
     // 12 vertical lines, 3 horizontal ones below them, all well apart.

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
 #include "platform/Bitmap.h"
 
 namespace {
+
+// A case's own name as a test name: spaces become underscores.
+std::string testName(std::string name) {
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+}
 
 constexpr uint32_t RED = 0xFFFF0000u;
 constexpr uint32_t GREEN = 0xFF00FF00u;
@@ -15,7 +22,8 @@ constexpr uint32_t HALF_BLUE = 0x800000FFu;
 Bitmap coordinates(int w, int h, bool transparent = false) {
     Bitmap b(w, h, transparent);
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) b.setPixel32(x, y, 0xFF000000u | (x << 16) | (y << 8));
+        for (int x = 0; x < w; ++x)
+            b.setPixel32(x, y, 0xFF000000u | (x << 16) | (y << 8));
     }
     return b;
 }
@@ -23,9 +31,11 @@ Bitmap coordinates(int w, int h, bool transparent = false) {
 TEST(BitmapConstruction, FillsAndKeepsOpaqueAlpha) {
     const Bitmap opaque(3, 2, false, HALF_BLUE);
     EXPECT_EQ(opaque.pixels.size(), 6u);
-    for (uint32_t p : opaque.pixels) EXPECT_EQ(p, 0xFF0000FFu);
+    for (uint32_t p : opaque.pixels)
+        EXPECT_EQ(p, 0xFF0000FFu);
     const Bitmap clear(2, 2, true, HALF_BLUE);
-    for (uint32_t p : clear.pixels) EXPECT_EQ(p, HALF_BLUE);
+    for (uint32_t p : clear.pixels)
+        EXPECT_EQ(p, HALF_BLUE);
 }
 
 TEST(BitmapConstruction, RejectsSidesBelowOneNamingTheSize) {
@@ -62,7 +72,8 @@ TEST(BitmapPixels, VectorRoundTripAndSizeCheck) {
     EXPECT_EQ(words, b.pixels);
     Bitmap target(4, 3, false, 0);
     std::vector<uint32_t> noAlpha(words);
-    for (uint32_t& w : noAlpha) w &= 0x00FFFFFFu;
+    for (uint32_t& w : noAlpha)
+        w &= 0x00FFFFFFu;
     target.setVector(noAlpha);
     EXPECT_EQ(target.pixels, words);
     EXPECT_THROW(target.setVector(std::vector<uint32_t>(11)), std::invalid_argument);
@@ -73,10 +84,10 @@ TEST(BitmapPixels, ClipCutsToTheBitmap) {
     struct Case {
         BitmapRect in, out;
     };
-    for (const Case& c : {Case{{2, 1, 3, 2}, {2, 1, 3, 2}}, Case{{-4, -1, 6, 3}, {0, 0, 2, 2}},
-                          Case{{8, 3, 100, 100}, {8, 3, 2, 2}}, Case{{10, 0, 1, 1}, {0, 0, 0, 0}},
-                          Case{{2, 2, -1, 3}, {0, 0, 0, 0}},
-                          Case{{2147483000, 0, 2000, 1}, {0, 0, 0, 0}}}) {
+    for (const Case& c :
+         {Case{{2, 1, 3, 2}, {2, 1, 3, 2}}, Case{{-4, -1, 6, 3}, {0, 0, 2, 2}},
+          Case{{8, 3, 100, 100}, {8, 3, 2, 2}}, Case{{10, 0, 1, 1}, {0, 0, 0, 0}},
+          Case{{2, 2, -1, 3}, {0, 0, 0, 0}}, Case{{2147483000, 0, 2000, 1}, {0, 0, 0, 0}}}) {
         const BitmapRect r = b.clip(c.in);
         EXPECT_EQ((std::array{r.x, r.y, r.width, r.height}),
                   (std::array{c.out.x, c.out.y, c.out.width, c.out.height}));
@@ -86,7 +97,7 @@ TEST(BitmapPixels, ClipCutsToTheBitmap) {
 TEST(BitmapFillRect, PaintsTheClippedRectangleOnly) {
     Bitmap b(4, 3, true, 0);
     b.fillRect({-1, 1, 3, 5}, HALF_BLUE);
-    const std::vector<uint32_t> expected = {0, 0, 0, 0,                  //
+    const std::vector<uint32_t> expected = {0,         0,         0, 0,  //
                                             HALF_BLUE, HALF_BLUE, 0, 0,  //
                                             HALF_BLUE, HALF_BLUE, 0, 0};
     EXPECT_EQ(b.pixels, expected);
@@ -109,7 +120,8 @@ TEST(BitmapHistogram, CountsEachChannelInsideTheRectangle) {
     EXPECT_EQ(corner[0][0x01], 1u);
     const Histogram none = b.histogram({5, 5, 2, 2});
     for (const auto& channel : none) {
-        for (uint32_t n : channel) EXPECT_EQ(n, 0u);
+        for (uint32_t n : channel)
+            EXPECT_EQ(n, 0u);
     }
 }
 
@@ -139,15 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
         TransformCase{"clamped", {4, 1, 1, 1, 0, -100, 0, 0}, 0xFF801020u, false, 0xFFFF0020u},
         TransformCase{"alpha", {1, 1, 1, 0.5, 0, 0, 0, 10}, 0x80000000u, true, 0x4A000000u},
         TransformCase{"opaque alpha", {1, 1, 1, 0, 0, 0, 0, 0}, 0xFF000000u, false, 0xFF000000u},
-        TransformCase{"stretch", {2.5, 2.5, 2.5, 1, -25, -25, -25, 0}, 0xFF0A6432u, false,
-                      0xFF00E164u}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        for (char& ch : n) {
-            if (ch == ' ') ch = '_';
-        }
-        return n;
-    });
+        TransformCase{
+            "stretch", {2.5, 2.5, 2.5, 1, -25, -25, -25, 0}, 0xFF0A6432u, false, 0xFF00E164u}),
+    [](const auto& info) { return testName(info.param.name); });
 
 TEST(BitmapColorTransform, TouchesOnlyTheRectangle) {
     Bitmap b(3, 1, false, 0xFF101010u);
@@ -177,28 +183,32 @@ constexpr ColorMatrix IDENTITY = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BitmapColorMatrix,
-    testing::Values(
-        MatrixCase{"identity", IDENTITY, 0x7F102030u, true, 0x7F102030u},
-        // Swap red and blue, and add 10 levels of green.
-        MatrixCase{"swap", {0, 0, 1, 0, 0, 0, 1, 0, 0, 10, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0},
-                   0xFF102030u, false, 0xFF302A10u},
-        // 0.33 × 765 = 252.45 → 252; red and green become 0.
-        MatrixCase{"grey",
-                   {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.33, 0.33, 0.33, 0, 0, 0, 0, 0, 1, 0},
-                   0xFFFFFFFFu, false, 0xFF0000FCu},
-        // Alpha weighs into red; 0.5 × 0x81 = 64.5 rounds to 65; negatives clamp to 0.
-        MatrixCase{"alpha", {0, 0, 0, 0.5, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 300, 0, 0, 0, 1, 0},
-                   0x81000000u, true, 0x814100FFu},
-        MatrixCase{"opaque ignores alpha row",
-                   {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, 0xFF010203u,
-                   false, 0xFF010203u}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        for (char& ch : n) {
-            if (ch == ' ') ch = '_';
-        }
-        return n;
-    });
+    testing::Values(MatrixCase{"identity", IDENTITY, 0x7F102030u, true, 0x7F102030u},
+                    // Swap red and blue, and add 10 levels of green.
+                    MatrixCase{"swap",
+                               {0, 0, 1, 0, 0, 0, 1, 0, 0, 10, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0},
+                               0xFF102030u,
+                               false,
+                               0xFF302A10u},
+                    // 0.33 × 765 = 252.45 → 252; red and green become 0.
+                    MatrixCase{
+                        "grey",
+                        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.33, 0.33, 0.33, 0, 0, 0, 0, 0, 1, 0},
+                        0xFFFFFFFFu,
+                        false,
+                        0xFF0000FCu},
+                    // Alpha weighs into red; 0.5 × 0x81 = 64.5 rounds to 65; negatives clamp to 0.
+                    MatrixCase{"alpha",
+                               {0, 0, 0, 0.5, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 300, 0, 0, 0, 1, 0},
+                               0x81000000u,
+                               true,
+                               0x814100FFu},
+                    MatrixCase{"opaque ignores alpha row",
+                               {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
+                               0xFF010203u,
+                               false,
+                               0xFF010203u}),
+    [](const auto& info) { return testName(info.param.name); });
 
 TEST(BitmapCopyPixels, CopiesOnlyWhatLiesInsideBoth) {
     const Bitmap source = coordinates(4, 4);
@@ -222,7 +232,8 @@ TEST(BitmapCopyPixels, CopiesOnlyWhatLiesInsideBoth) {
         Bitmap target(3, 3, false, 0xFFABCDEFu);
         target.copyPixels(source, c.rect, c.dx, c.dy);
         for (int i = 0; i < 9; ++i) {
-            const uint32_t expected = c.fromIndex[i] < 0 ? 0xFFABCDEFu : source.pixels[c.fromIndex[i]];
+            const uint32_t expected =
+                c.fromIndex[i] < 0 ? 0xFFABCDEFu : source.pixels[c.fromIndex[i]];
             EXPECT_EQ(target.pixels[i], expected) << "pixel " << i << " of rect " << c.rect.x;
         }
     }
@@ -238,15 +249,22 @@ TEST(BitmapCopyPixels, ForcesAlphaIntoOpaqueAndKeepsItOtherwise) {
     EXPECT_EQ(clear.pixels[1], HALF_BLUE);
 }
 
-TEST(BitmapCopyPixels, OverlappingCopyWithinOneBitmap) {
-    Bitmap b(5, 1, false, 0);
-    for (int x = 0; x < 5; ++x) b.setPixel32(x, 0, 0xFF000000u | x);
-    b.copyPixels(b, {0, 0, 4, 1}, 1, 0);
-    EXPECT_EQ(b.pixels, (std::vector<uint32_t>{0xFF000000u, 0xFF000000u, 0xFF000001u,
-                                               0xFF000002u, 0xFF000003u}));
-    b.copyPixels(b, {1, 0, 4, 1}, 0, 0);
-    EXPECT_EQ(b.pixels, (std::vector<uint32_t>{0xFF000000u, 0xFF000001u, 0xFF000002u,
-                                               0xFF000003u, 0xFF000003u}));
+TEST(BitmapCopyPixels, OverlappingCopyWithinOneBitmapActsAsThroughABuffer) {
+    struct Case {
+        BitmapRect rect;
+        int dx, dy;
+    };
+    // Shifts right, left, down, up and diagonally, all overlapping.
+    for (const Case& c :
+         {Case{{0, 0, 4, 4}, 1, 0}, Case{{1, 0, 4, 4}, 0, 0}, Case{{0, 0, 4, 4}, 0, 1},
+          Case{{0, 1, 5, 4}, 0, 0}, Case{{0, 0, 4, 4}, 1, 1}, Case{{1, 1, 4, 4}, 0, 0}}) {
+        Bitmap b = coordinates(5, 5);
+        Bitmap expected = b;
+        expected.copyPixels(coordinates(5, 5), c.rect, c.dx, c.dy);
+        b.copyPixels(b, c.rect, c.dx, c.dy);
+        EXPECT_EQ(b.pixels, expected.pixels)
+            << c.rect.x << ", " << c.rect.y << " to " << c.dx << ", " << c.dy;
+    }
 }
 
 TEST(BitmapArgbBytes, RoundTripRebuildsOpaque) {

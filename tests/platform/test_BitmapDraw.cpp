@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "platform/Bitmap.h"
 #include "platform/Parallel.h"
 
 namespace {
+
+// A case's own name as a test name: spaces become underscores.
+std::string testName(std::string name) {
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+}
 
 constexpr uint32_t UNTOUCHED = 0xFF123456u;
 
@@ -14,7 +22,8 @@ constexpr uint32_t UNTOUCHED = 0xFF123456u;
 Bitmap coordinates(int w, int h) {
     Bitmap b(w, h, false);
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) b.pixels[std::size_t(y) * w + x] = 0xFF000000u | (x << 16) | (y << 8);
+        for (int x = 0; x < w; ++x)
+            b.pixels[std::size_t(y) * w + x] = 0xFF000000u | (x << 16) | (y << 8);
     }
     return b;
 }
@@ -22,12 +31,17 @@ Bitmap coordinates(int w, int h) {
 Bitmap randomBitmap(int w, int h, unsigned seed) {
     std::mt19937 rng(seed);
     Bitmap b(w, h, false);
-    for (uint32_t& p : b.pixels) p = uint32_t(rng()) | 0xFF000000u;
+    for (uint32_t& p : b.pixels)
+        p = uint32_t(rng()) | 0xFF000000u;
     return b;
 }
 
-int red(uint32_t p) { return int((p >> 16) & 0xFF); }
-int green(uint32_t p) { return int((p >> 8) & 0xFF); }
+int red(uint32_t p) {
+    return int((p >> 16) & 0xFF);
+}
+int green(uint32_t p) {
+    return int((p >> 8) & 0xFF);
+}
 
 struct NearestCase {
     const char* name;
@@ -56,40 +70,51 @@ TEST_P(DrawNearest, EachPixelTakesTheSourcePixelUnderItsCentre) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DrawNearest,
     testing::Values(
-        NearestCase{"scale two", {2, 0, 0, 2, 0, 0}, 10, 6,
+        NearestCase{"scale two",
+                    {2, 0, 0, 2, 0, 0},
+                    10,
+                    6,
                     [](int x, int y, int& sx, int& sy) {
                         sx = x / 2, sy = y / 2;
                         return true;
                     }},
         // Centres that map back outside the source keep the canvas.
-        NearestCase{"shifted half out", {1, 0, 0, 1, 2.5, -1}, 7, 3,
+        NearestCase{"shifted half out",
+                    {1, 0, 0, 1, 2.5, -1},
+                    7,
+                    3,
                     [](int x, int y, int& sx, int& sy) {
                         sx = int(std::floor(x + 0.5 - 2.5)), sy = y + 1;
                         return sx >= 0 && sx < 5 && sy < 3;
                     }},
         // A quarter turn clockwise: canvas (X, Y) = source (Y, height − 1 − X).
-        NearestCase{"quarter turn", {0, 1, -1, 0, 3, 0}, 3, 5,
+        NearestCase{"quarter turn",
+                    {0, 1, -1, 0, 3, 0},
+                    3,
+                    5,
                     [](int x, int y, int& sx, int& sy) {
                         sx = y, sy = 2 - x;
                         return true;
                     }},
-        NearestCase{"crop", {1, 0, 0, 1, -1, -2}, 6, 2,
+        NearestCase{"crop",
+                    {1, 0, 0, 1, -1, -2},
+                    6,
+                    2,
                     [](int x, int y, int& sx, int& sy) {
                         sx = x + 1, sy = y + 2;
                         return sx < 5 && sy < 3;
                     }},
-        NearestCase{"shrink by three", {1.0 / 3, 0, 0, 1.0 / 3, 0, 0}, 1, 1,
+        NearestCase{"shrink by three",
+                    {1.0 / 3, 0, 0, 1.0 / 3, 0, 0},
+                    1,
+                    1,
                     [](int, int, int& sx, int& sy) {
                         sx = 1, sy = 1;
                         return true;
                     }},
-        NearestCase{"singular", {1, 2, 0.5, 1, 0, 0}, 4, 4,
-                    [](int, int, int&, int&) { return false; }}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        std::replace(n.begin(), n.end(), ' ', '_');
-        return n;
-    });
+        NearestCase{
+            "singular", {1, 2, 0.5, 1, 0, 0}, 4, 4, [](int, int, int&, int&) { return false; }}),
+    [](const auto& info) { return testName(info.param.name); });
 
 TEST(DrawSmoothed, IdentityAndWholeShiftsCopyThePixels) {
     const Bitmap source = randomBitmap(13, 7, 1);
@@ -101,7 +126,8 @@ TEST(DrawSmoothed, IdentityAndWholeShiftsCopyThePixels) {
     for (int y = 0; y < 7; ++y) {
         for (int x = 0; x < 13; ++x) {
             const bool inside = x + 2 < 13 && y >= 3;
-            EXPECT_EQ(shifted.getPixel32(x, y), inside ? source.getPixel32(x + 2, y - 3) : UNTOUCHED);
+            EXPECT_EQ(shifted.getPixel32(x, y),
+                      inside ? source.getPixel32(x + 2, y - 3) : UNTOUCHED);
         }
     }
 }
@@ -120,7 +146,8 @@ TEST(DrawSmoothed, InterpolatesBetweenCentresWithEdgesExtended) {
         Bitmap canvas(int(2 * c.scale), 1, false, UNTOUCHED);
         canvas.draw(source, {c.scale, 0, 0, 1, 0, 0}, true);
         std::vector<int> blue;
-        for (uint32_t p : canvas.pixels) blue.push_back(int(p & 0xFF));
+        for (uint32_t p : canvas.pixels)
+            blue.push_back(int(p & 0xFF));
         EXPECT_EQ(blue, c.blue) << c.scale;
     }
 }
@@ -169,7 +196,8 @@ std::vector<int> coverage(int w, int h, const std::vector<std::array<Point2D, 3>
     for (const auto& t : triangles) {
         Bitmap b(w, h, true, 0);
         b.fillTrianglePlane(t[0], t[1], t[2], white, white, white);
-        for (std::size_t i = 0; i < count.size(); ++i) count[i] += b.pixels[i] != 0;
+        for (std::size_t i = 0; i < count.size(); ++i)
+            count[i] += b.pixels[i] != 0;
     }
     return count;
 }
@@ -181,7 +209,8 @@ TEST(TriangleCoverage, TwoTrianglesSharingADiagonalPaintEveryPixelOnce) {
                              std::vector<std::array<Point2D, 3>>{{c, b, a}, {d, c, a}},
                              std::vector<std::array<Point2D, 3>>{{a, b, d}, {b, c, d}}}) {
         const std::vector<int> count = coverage(8, 8, pair);
-        for (std::size_t i = 0; i < count.size(); ++i) ASSERT_EQ(count[i], 1) << "pixel " << i;
+        for (std::size_t i = 0; i < count.size(); ++i)
+            ASSERT_EQ(count[i], 1) << "pixel " << i;
     }
 }
 
@@ -206,16 +235,19 @@ TEST(TriangleCoverage, AJitteredMeshPaintsEveryPixelInsideOnce) {
         }
     }
     const std::vector<int> count = coverage(SIZE, SIZE, triangles);
-    for (std::size_t i = 0; i < count.size(); ++i) ASSERT_EQ(count[i], 1) << "pixel " << i;
+    for (std::size_t i = 0; i < count.size(); ++i)
+        ASSERT_EQ(count[i], 1) << "pixel " << i;
 }
 
 TEST(TriangleCoverage, DegenerateAndFarTrianglesPaintNothing) {
     const std::vector<int> count =
-        coverage(6, 6, {{Point2D{0, 0}, Point2D{3, 3}, Point2D{6, 6}},
-                        {Point2D{-20, -20}, Point2D{-10, -20}, Point2D{-10, -10}},
-                        {Point2D{0, 0}, Point2D{std::nan(""), 3}, Point2D{6, 0}},
-                        {Point2D{0, 0}, Point2D{1e12, 0}, Point2D{0, 1e12}}});
-    for (int n : count) EXPECT_EQ(n, 0);
+        coverage(6, 6,
+                 {{Point2D{0, 0}, Point2D{3, 3}, Point2D{6, 6}},
+                  {Point2D{-20, -20}, Point2D{-10, -20}, Point2D{-10, -10}},
+                  {Point2D{0, 0}, Point2D{std::nan(""), 3}, Point2D{6, 0}},
+                  {Point2D{0, 0}, Point2D{1e12, 0}, Point2D{0, 1e12}}});
+    for (int n : count)
+        EXPECT_EQ(n, 0);
 }
 
 TEST(FillTrianglePlane, PaintsThePlaneOfTheColoursAtPixelCentres) {
@@ -270,7 +302,8 @@ std::vector<double> perspectiveUvt(const Point2D q[4], double tw, double th) {
     const double det = a1 * b2 - a2 * b1;
     const Point2D c{(b1 * e2 - b2 * e1) / det, (a2 * e1 - a1 * e2) / det};
     double dist[4];
-    for (int k = 0; k < 4; ++k) dist[k] = std::hypot(q[k].x - c.x, q[k].y - c.y);
+    for (int k = 0; k < 4; ++k)
+        dist[k] = std::hypot(q[k].x - c.x, q[k].y - c.y);
     const double r = (dist[0] + dist[2]) / (dist[1] + dist[3]);
     const double t[4] = {dist[2] / r, dist[3], dist[0] / r, dist[1]};
     std::vector<double> uvt;
@@ -317,9 +350,10 @@ TEST(DrawTriangles, NearestSamplingAndExtendedTextureEdges) {
 TEST(DrawTriangles, SkipsTrianglesNamingMissingVertices) {
     const Bitmap texture(2, 2, false, 0xFFFFFFFFu);
     Bitmap canvas(4, 4, false, UNTOUCHED);
-    canvas.drawTriangles(texture, {0, 0, 4, 0, 4, 4}, {0, 1, 3, 0, -1, 2}, {0, 0, 1, 1, 0, 1, 1, 1, 1},
-                         true);
-    for (uint32_t p : canvas.pixels) EXPECT_EQ(p, UNTOUCHED);
+    canvas.drawTriangles(texture, {0, 0, 4, 0, 4, 4}, {0, 1, 3, 0, -1, 2},
+                         {0, 0, 1, 1, 0, 1, 1, 1, 1}, true);
+    for (uint32_t p : canvas.pixels)
+        EXPECT_EQ(p, UNTOUCHED);
 }
 
 // An opaque source is blended four pixels at a time where it can be; the
@@ -328,8 +362,8 @@ TEST(DrawPaths, FourAtATimeMatchesPixelByPixel) {
     const Bitmap opaque = randomBitmap(61, 47, 12);
     Bitmap flagged = opaque;
     flagged.transparent = true;
-    const AffineMatrix matrices[] = {{1.7, 0.35, -0.4, 1.45, 6.3, -9.8}, {0.5, 0, 0, 0.5, 0.25, 0.75},
-                                     {-1, 0, 0, 1.2, 80, 1}};
+    const AffineMatrix matrices[] = {
+        {1.7, 0.35, -0.4, 1.45, 6.3, -9.8}, {0.5, 0, 0, 0.5, 0.25, 0.75}, {-1, 0, 0, 1.2, 80, 1}};
     for (const AffineMatrix& m : matrices) {
         Bitmap a(90, 70, false, UNTOUCHED), b(90, 70, false, UNTOUCHED);
         a.draw(opaque, m, true);
@@ -346,7 +380,7 @@ TEST(DrawPaths, FourAtATimeMatchesPixelByPixel) {
 }
 
 class DrawThreadCounts : public testing::Test {
-protected:
+  protected:
     void TearDown() override { Parallel::setThreadCount(0); }
 
     template <typename Op>

@@ -3,36 +3,47 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "platform/Bitmap.h"
 #include "platform/Parallel.h"
 
 namespace {
 
+// A case's own name as a test name: spaces become underscores.
+std::string testName(std::string name) {
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+}
+
 Bitmap randomBitmap(int w, int h, bool transparent, unsigned seed) {
     std::mt19937 rng(seed);
     Bitmap b(w, h, transparent);
-    for (uint32_t& p : b.pixels) p = transparent ? uint32_t(rng()) : (uint32_t(rng()) | 0xFF000000u);
+    for (uint32_t& p : b.pixels)
+        p = transparent ? uint32_t(rng()) : (uint32_t(rng()) | 0xFF000000u);
     return b;
 }
 
 // One row of blue levels, opaque.
 Bitmap blueRow(const std::vector<int>& levels) {
     Bitmap b(int(levels.size()), 1, false);
-    for (std::size_t i = 0; i < levels.size(); ++i) b.pixels[i] = 0xFF000000u | uint32_t(levels[i]);
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        b.pixels[i] = 0xFF000000u | uint32_t(levels[i]);
     return b;
 }
 
 std::vector<int> blueOf(const Bitmap& b) {
     std::vector<int> out;
-    for (uint32_t p : b.pixels) out.push_back(int(p & 0xFF));
+    for (uint32_t p : b.pixels)
+        out.push_back(int(p & 0xFF));
     return out;
 }
 
 Bitmap transposed(const Bitmap& b) {
     Bitmap t(b.height, b.width, b.transparent);
     for (int y = 0; y < b.height; ++y) {
-        for (int x = 0; x < b.width; ++x) t.pixels[std::size_t(x) * b.height + y] = b.getPixel32(x, y);
+        for (int x = 0; x < b.width; ++x)
+            t.pixels[std::size_t(x) * b.height + y] = b.getPixel32(x, y);
     }
     return t;
 }
@@ -46,7 +57,8 @@ Bitmap referenceBoxBlur(Bitmap b, double blurX, double blurY, int passes) {
         weights.assign(n / 2 * 2 + 1, n % 2 == 0 ? 2 : 1);
         if (n % 2 == 0) weights.front() = weights.back() = 1;
         int total = 0;
-        for (int v : weights) total += v;
+        for (int v : weights)
+            total += v;
         return total;
     };
     std::vector<int> wx, wy;
@@ -109,14 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Past the edges the edge pixels repeat.
         BlurRowCase{"edges extended", 3, 1, {255, 0, 0, 0, 90}, {170, 85, 0, 30, 60}},
         BlurRowCase{"wider than the row", 9, 1, {0, 90}, {40, 50}},
-        BlurRowCase{"three passes", 3, 3, {0, 0, 0, 0, 243, 0, 0, 0, 0},
-                    {0, 9, 27, 54, 63, 54, 27, 9, 0}},
+        BlurRowCase{
+            "three passes", 3, 3, {0, 0, 0, 0, 243, 0, 0, 0, 0}, {0, 9, 27, 54, 63, 54, 27, 9, 0}},
         BlurRowCase{"uniform stays", 5, 3, {77, 77, 77, 77}, {77, 77, 77, 77}}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        std::replace(n.begin(), n.end(), ' ', '_');
-        return n;
-    });
+    [](const auto& info) { return testName(info.param.name); });
 
 TEST(BoxBlur, MatchesTheTapByTapDefinition) {
     struct Case {
@@ -126,8 +134,7 @@ TEST(BoxBlur, MatchesTheTapByTapDefinition) {
     };
     for (const Case& c : {Case{3, 3, 3, false}, Case{2, 5, 1, true}, Case{8, 1, 2, false},
                           Case{0, 4, 3, true}, Case{13, 7, 3, false}, Case{17, 16, 1, false},
-                          Case{40, 3, 1, true}, Case{300, 2, 1, false},
-                          Case{300, 17, 1, true}}) {
+                          Case{40, 3, 1, true}, Case{300, 2, 1, false}, Case{300, 17, 1, true}}) {
         const Bitmap in = randomBitmap(37, 23, c.transparent, 11);
         Bitmap fast = in;
         fast.boxBlur(c.bx, c.by, c.passes);
@@ -142,7 +149,8 @@ TEST(BoxBlur, OpaqueStaysOpaqueAndNaNChangesNothing) {
     b.boxBlur(std::nan(""), std::nan(""), 3);
     EXPECT_EQ(b.pixels, in.pixels);
     b.boxBlur(4, 4, 3);
-    for (uint32_t p : b.pixels) EXPECT_EQ(p >> 24, 0xFFu);
+    for (uint32_t p : b.pixels)
+        EXPECT_EQ(p >> 24, 0xFFu);
 }
 
 struct ConvolutionCase {
@@ -158,76 +166,72 @@ class Convolution : public testing::TestWithParam<ConvolutionCase> {};
 TEST_P(Convolution, WeighsTheNeighbourhood) {
     const ConvolutionCase& c = GetParam();
     Bitmap b(3, 3, false);
-    for (int i = 0; i < 9; ++i) b.pixels[i] = 0xFF000000u | uint32_t(c.in[i]);
+    for (int i = 0; i < 9; ++i)
+        b.pixels[i] = 0xFF000000u | uint32_t(c.in[i]);
     EXPECT_EQ(blueOf(b.convolve3x3(c.weights, c.divisor, c.bias)), c.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Convolution,
-    testing::Values(
-        ConvolutionCase{"identity",
-                        {0, 0, 0, 0, 1, 0, 0, 0, 0},
-                        1,
-                        0,
-                        {1, 2, 3, 4, 5, 6, 7, 8, 9},
-                        {1, 2, 3, 4, 5, 6, 7, 8, 9}},
-        // Reading order: the first weight takes the pixel above and to the left.
-        ConvolutionCase{"up left",
-                        {1, 0, 0, 0, 0, 0, 0, 0, 0},
-                        1,
-                        0,
-                        {1, 2, 3, 4, 5, 6, 7, 8, 9},
-                        {1, 1, 2, 1, 1, 2, 4, 4, 5}},
-        ConvolutionCase{"down right",
-                        {0, 0, 0, 0, 0, 0, 0, 0, 1},
-                        1,
-                        0,
-                        {1, 2, 3, 4, 5, 6, 7, 8, 9},
-                        {5, 6, 6, 8, 9, 9, 8, 9, 9}},
-        // Left column minus right column, over 4, plus 128.
-        ConvolutionCase{"horizontal gradient",
-                        {1, 0, -1, 2, 0, -2, 1, 0, -1},
-                        4,
-                        128,
-                        {0, 0, 200, 0, 0, 200, 0, 0, 200},
-                        {128, 0, 0, 128, 0, 0, 128, 0, 0}},
-        ConvolutionCase{"vertical gradient",
-                        {1, 2, 1, 0, 0, 0, -1, -2, -1},
-                        4,
-                        128,
-                        {10, 10, 10, 10, 10, 10, 30, 30, 30},
-                        {128, 128, 128, 108, 108, 108, 108, 108, 108}},
-        // 1.5 rounds to 2, 2.5 to 3; a sum past 255 clamps.
-        ConvolutionCase{"rounding and clamp",
-                        {0, 0, 0, 0, 1, 0, 0, 0, 0},
-                        2,
-                        0,
-                        {3, 5, 0, 0, 0, 0, 0, 0, 0},
-                        {2, 3, 0, 0, 0, 0, 0, 0, 0}},
-        // Every neighbourhood that holds the dark corner falls below 0.
-        ConvolutionCase{"clamps at zero",
-                        {1, 1, 1, 1, 1, 1, 1, 1, 1},
-                        1,
-                        -2100,
-                        {255, 255, 255, 255, 255, 255, 255, 255, 0},
-                        {195, 195, 195, 195, 0, 0, 195, 0, 0}},
-        ConvolutionCase{"clamps at 255",
-                        {0, 0, 0, 0, 2, 0, 0, 0, 0},
-                        1,
-                        10,
-                        {200, 5, 0, 0, 0, 0, 0, 0, 0},
-                        {255, 20, 10, 10, 10, 10, 10, 10, 10}},
-        ConvolutionCase{"zero divisor counts as one",
-                        {0, 0, 0, 0, 1, 0, 0, 0, 0},
-                        0,
-                        1,
-                        {3, 5, 0, 0, 0, 0, 0, 0, 0},
-                        {4, 6, 1, 1, 1, 1, 1, 1, 1}}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        std::replace(n.begin(), n.end(), ' ', '_');
-        return n;
-    });
+    testing::Values(ConvolutionCase{"identity",
+                                    {0, 0, 0, 0, 1, 0, 0, 0, 0},
+                                    1,
+                                    0,
+                                    {1, 2, 3, 4, 5, 6, 7, 8, 9},
+                                    {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+                    // Reading order: the first weight takes the pixel above and to the left.
+                    ConvolutionCase{"up left",
+                                    {1, 0, 0, 0, 0, 0, 0, 0, 0},
+                                    1,
+                                    0,
+                                    {1, 2, 3, 4, 5, 6, 7, 8, 9},
+                                    {1, 1, 2, 1, 1, 2, 4, 4, 5}},
+                    ConvolutionCase{"down right",
+                                    {0, 0, 0, 0, 0, 0, 0, 0, 1},
+                                    1,
+                                    0,
+                                    {1, 2, 3, 4, 5, 6, 7, 8, 9},
+                                    {5, 6, 6, 8, 9, 9, 8, 9, 9}},
+                    // Left column minus right column, over 4, plus 128.
+                    ConvolutionCase{"horizontal gradient",
+                                    {1, 0, -1, 2, 0, -2, 1, 0, -1},
+                                    4,
+                                    128,
+                                    {0, 0, 200, 0, 0, 200, 0, 0, 200},
+                                    {128, 0, 0, 128, 0, 0, 128, 0, 0}},
+                    ConvolutionCase{"vertical gradient",
+                                    {1, 2, 1, 0, 0, 0, -1, -2, -1},
+                                    4,
+                                    128,
+                                    {10, 10, 10, 10, 10, 10, 30, 30, 30},
+                                    {128, 128, 128, 108, 108, 108, 108, 108, 108}},
+                    // 1.5 rounds to 2, 2.5 to 3; a sum past 255 clamps.
+                    ConvolutionCase{"rounding and clamp",
+                                    {0, 0, 0, 0, 1, 0, 0, 0, 0},
+                                    2,
+                                    0,
+                                    {3, 5, 0, 0, 0, 0, 0, 0, 0},
+                                    {2, 3, 0, 0, 0, 0, 0, 0, 0}},
+                    // Every neighbourhood that holds the dark corner falls below 0.
+                    ConvolutionCase{"clamps at zero",
+                                    {1, 1, 1, 1, 1, 1, 1, 1, 1},
+                                    1,
+                                    -2100,
+                                    {255, 255, 255, 255, 255, 255, 255, 255, 0},
+                                    {195, 195, 195, 195, 0, 0, 195, 0, 0}},
+                    ConvolutionCase{"clamps at 255",
+                                    {0, 0, 0, 0, 2, 0, 0, 0, 0},
+                                    1,
+                                    10,
+                                    {200, 5, 0, 0, 0, 0, 0, 0, 0},
+                                    {255, 20, 10, 10, 10, 10, 10, 10, 10}},
+                    ConvolutionCase{"zero divisor counts as one",
+                                    {0, 0, 0, 0, 1, 0, 0, 0, 0},
+                                    0,
+                                    1,
+                                    {3, 5, 0, 0, 0, 0, 0, 0, 0},
+                                    {4, 6, 1, 1, 1, 1, 1, 1, 1}}),
+    [](const auto& info) { return testName(info.param.name); });
 
 TEST(Convolution, WorksOnEachChannelAndKeepsAlpha) {
     Bitmap b(1, 1, true, 0x40102030u);
@@ -266,7 +270,8 @@ TEST(Convolution, MatchesTheDefinitionOnARandomBitmap) {
                         for (int i = 0; i < 3; ++i) {
                             const int sx = std::clamp(x + i - 1, 0, in.width - 1);
                             const int sy = std::clamp(y + j - 1, 0, in.height - 1);
-                            sum += c.weights[j * 3 + i] * double((in.getPixel32(sx, sy) >> shift) & 0xFF);
+                            sum += c.weights[j * 3 + i] *
+                                   double((in.getPixel32(sx, sy) >> shift) & 0xFF);
                         }
                     }
                     const double v = sum / c.divisor + c.bias;
@@ -282,7 +287,7 @@ TEST(Convolution, MatchesTheDefinitionOnARandomBitmap) {
 
 // Restores the default thread count when a test ends.
 class ThreadCounts : public testing::Test {
-protected:
+  protected:
     void TearDown() override { Parallel::setThreadCount(0); }
 
     template <typename Op>
@@ -305,8 +310,9 @@ TEST_F(ThreadCounts, BoxBlurIsTheSame) {
 }
 
 TEST_F(ThreadCounts, ConvolutionIsTheSame) {
-    expectSameForAnyThreadCount(
-        [](const Bitmap& b) { return b.convolve3x3({1, 2, 1, 0, 0, 0, -1, -2, -1}, 4, 128); });
+    expectSameForAnyThreadCount([](const Bitmap& b) {
+        return b.convolve3x3({1, 2, 1, 0, 0, 0, -1, -2, -1}, 4, 128);
+    });
 }
 
 TEST_F(ThreadCounts, ColourOperationsAreTheSame) {

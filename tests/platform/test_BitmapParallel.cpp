@@ -13,7 +13,7 @@
 namespace {
 
 class ParallelRows : public testing::Test {
-protected:
+  protected:
     void TearDown() override { Parallel::setThreadCount(0); }
 };
 
@@ -26,9 +26,11 @@ TEST_F(ParallelRows, BandsCoverEveryRowExactlyOnce) {
             std::vector<std::atomic<int>> seen(rows);
             Parallel::forRows(rows, WIDE, [&](int first, int end) {
                 ASSERT_LT(first, end);
-                for (int r = first; r < end; ++r) ++seen[r];
+                for (int r = first; r < end; ++r)
+                    ++seen[r];
             });
-            for (int r = 0; r < rows; ++r) ASSERT_EQ(seen[r].load(), 1) << rows << " rows, " << threads;
+            for (int r = 0; r < rows; ++r)
+                ASSERT_EQ(seen[r].load(), 1) << rows << " rows, " << threads;
         }
     }
 }
@@ -58,7 +60,8 @@ TEST_F(ParallelRows, ABandsExceptionReachesTheCaller) {
     Parallel::setThreadCount(4);
     EXPECT_THROW(Parallel::forRows(40, WIDE,
                                    [](int first, int end) {
-                                       if (first <= 20 && 20 < end) throw std::runtime_error("band");
+                                       if (first <= 20 && 20 < end)
+                                           throw std::runtime_error("band");
                                    }),
                  std::runtime_error);
     // The pool still works afterwards.

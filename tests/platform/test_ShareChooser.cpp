@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QTest>
 #include <QUrl>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include "platform/Device.h"
 #include "platform/ShareChooser.h"
 #include "platform/SystemViewer.h"
+#include "support/QtTestApp.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -16,23 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // No session bus, so the desktop chooser takes its folder-opening road and no
-// real file manager ever opens; the event loop carries its reports.
-class ChooserEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orlavine-test-bus", 1);
-        static int argc = 1;
-        static char name[] = "test_ShareChooser";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { app.reset(); }
-
-  private:
-    std::unique_ptr<QCoreApplication> app;
-};
-
-const auto* const CHOOSER_ENVIRONMENT = ::testing::AddGlobalTestEnvironment(new ChooserEnvironment);
+// real file manager ever opens. Set before the Qt application is made.
+const bool NO_SESSION_BUS =
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orlavine-test-bus", 1) == 0;
 
 fs::path makeFile(const fs::path& file) {
     fs::create_directories(file.parent_path());

@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"LastCategoryNotAList", R"({"file_save_name":"kept","last_category":{"a":1}})",
                  false, "kept", DEFAULT_TREE,
                  "\\\"last_category\\\" in params.json is not a list"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    PrintedName());
 
 TEST_F(ConfigTest, AFileThatIsNotJsonIsReplacedOnlyOnceASettingChanges) {
     writeParams("not json");

@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"BrokenHalfWay", HttpTestServer::Route(languageData("deu"))
                                                        .inChunks(1000, 1ms)
                                                        .closingAfter(5000)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    PrintedName());
 
 TEST_F(ConfigLanguagesTest, AnUnwritableFolderDropsTheCode) {
     serve("eng");

@@ -7,6 +7,7 @@
 
 #include "statiques/Traduction.h"
 #include "statiques/Traductions.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -119,6 +120,10 @@ struct OtherLanguage {
     const char* column;
 };
 
+void PrintTo(const OtherLanguage& c, std::ostream* out) {
+    *out << c.locale;
+}
+
 class OtherLanguageTest : public TraductionsTest,
                           public ::testing::WithParamInterface<OtherLanguage> {};
 
@@ -134,13 +139,12 @@ TEST_P(OtherLanguageTest, ScreenRowsFallBackOnEnglish) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, OtherLanguageTest,
-                         ::testing::Values(OtherLanguage{"de_DE.UTF-8", "de"},
-                                           OtherLanguage{"es_ES.UTF-8", "es"},
-                                           OtherLanguage{"ru_RU.UTF-8", "ru"},
-                                           OtherLanguage{"pt_BR.UTF-8", "pt"},
-                                           OtherLanguage{"zh_CN.UTF-8", "zh-CN"},
-                                           OtherLanguage{"zh_TW.UTF-8", "zh-CN"}));
+INSTANTIATE_TEST_SUITE_P(
+    Languages, OtherLanguageTest,
+    ::testing::Values(OtherLanguage{"de_DE.UTF-8", "de"}, OtherLanguage{"es_ES.UTF-8", "es"},
+                      OtherLanguage{"ru_RU.UTF-8", "ru"}, OtherLanguage{"pt_BR.UTF-8", "pt"},
+                      OtherLanguage{"zh_CN.UTF-8", "zh-CN"}, OtherLanguage{"zh_TW.UTF-8", "zh-CN"}),
+    PrintedName());
 
 TEST(TraductionsTable, ScreenRowsHaveEnglishAndFrenchOlderRowsEveryColumn) {
     const TexteTable& table = Traductions::textes();

@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Deployment.h"
 #include "support/SyntheticPhoto.h"
 #include "support/TestSupport.h"
 #include "workers/WorkerEdgeDectection.h"
@@ -31,16 +30,13 @@ json pixelArguments(const Bitmap& bitmap, const json& more = json::array()) {
     return arguments;
 }
 
+// A failed command is logged; the cases that check it read the log.
+const std::filesystem::path& LOG = logToTempFolder();
+
 // The worker's static services keep per-thread state, so each case runs its
-// commands on a fresh thread, as the worker would, logging into its own folder.
+// commands on a fresh thread, as the worker would.
 class WorkerFullOpsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        auto settings = Deployment::current();
-        settings.trace_file = (dir / "trace.log").string();
-        Deployment::set(settings);
-    }
-
     template <class F>
     static void inWorkerContext(F body) {
         std::thread(body).join();
@@ -88,14 +84,19 @@ struct FailureCase {
     json answer;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class FailingCommandTest : public WorkerFullOpsTest,
                            public ::testing::WithParamInterface<FailureCase> {};
 
 // A sender waits for exactly one answer, so a failed command still gets one.
 TEST_P(FailingCommandTest, IsAnsweredOnceAndLogged) {
     const FailureCase& c = GetParam();
+    const LogSince caseLog;
     EXPECT_EQ(carryOut(c.command, c.arguments), std::vector<json>{c.answer});
-    const std::string log = readText(dir / "trace.log");
+    const std::string log = caseLog.text();
     EXPECT_NE(log.find("\"failed\""), std::string::npos) << log;
     EXPECT_NE(log.find(c.command), std::string::npos) << log;
 }
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   json::array({FULL_BYTES, -88, 66, "/tmp"}), SAVED},
                       FailureCase{"save_file_folder_as_a_number", "save_file",
                                   json::array({FULL_BYTES, 88, 66, 7}), SAVED}),
-    [](const auto& info) { return std::string(info.param.what); });
+    PrintedName());
 
 TEST_F(WorkerFullOpsTest, SaveFileWritesACompleteTempPdfOverAnEarlierOne) {
     std::ofstream(dir / "temp.pdf") << "an earlier working file";
@@ -156,6 +157,10 @@ struct SettingsCase {
     int nb_lignes;
     double seuilBasOuf;
 };
+
+void PrintTo(const SettingsCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class ExtractorSettingsTest : public WorkerFullOpsTest,
                               public ::testing::WithParamInterface<SettingsCase> {};
@@ -191,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
                      0.6, 10, 25},
         SettingsCase{"a progress entry is not a setting", true, json{{"progress", 5}}, 3, 0.6, 10,
                      25},
-        SettingsCase{"the edge twin: the extractor's own", false, std::nullopt, 3, 1.5, 20, 30}));
+        SettingsCase{"the edge twin: the extractor's own", false, std::nullopt, 3, 1.5, 20, 30}),
+    PrintedName());
 
 // The twins carry one command each; the other is refused without an answer.
 TEST_F(WorkerFullOpsTest, EachTwinCarriesOnlyItsOwnCommand) {

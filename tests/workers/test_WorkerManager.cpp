@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -9,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Deployment.h"
 #include "platform/WorkerChannel.h"
+#include "support/QtTestApp.h"
 #include "support/SyntheticPhoto.h"
 #include "support/TestSupport.h"
 #include "workers/WorkerManager.h"
@@ -20,13 +19,8 @@ namespace {
 
 using nlohmann::json;
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "test_WorkerManager";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
+// A failing command is logged, and one case reads the log.
+const std::filesystem::path& LOG = logToTempFolder();
 
 // A root whose operations make the routing visible: "find_edges" takes a tag
 // and reports tag * 10 + 1, tag * 10 + 2 before answering with the tag;
@@ -63,10 +57,6 @@ struct Inbox {
 class WorkerManagerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        application();
-        auto settings = Deployment::current();
-        settings.trace_file = (dir / "trace.log").string();
-        Deployment::set(settings);
         manager = std::make_unique<WorkerManager>(WorkerManager::rootClass<FakeRoot>());
         manager->start();
     }
@@ -78,7 +68,6 @@ class WorkerManagerTest : public ::testing::Test {
             [inbox](const json& values) { inbox->results.push_back(values); }, arguments);
     }
 
-    TempDir dir;
     std::unique_ptr<WorkerManager> manager;
 };
 
@@ -189,6 +178,7 @@ TEST_F(WorkerManagerTest, AResultCallbackMaySendTheNextCommand) {
 }
 
 TEST_F(WorkerManagerTest, AFailingCommandIsLoggedAndStillAnsweredOnce) {
+    const LogSince caseLog;
     auto failed = std::make_shared<Inbox>();
     auto after = std::make_shared<Inbox>();
     ASSERT_TRUE(send("explode", failed));
@@ -196,16 +186,21 @@ TEST_F(WorkerManagerTest, AFailingCommandIsLoggedAndStillAnsweredOnce) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !after->results.empty(); }, 5000));
     EXPECT_EQ(failed->results, std::vector<json>{json::array({"fallback"})});
     EXPECT_EQ(after->results, std::vector<json>{json::array({"rested"})});
-    const std::string log = readText(dir / "trace.log");
+    const std::string log = caseLog.text();
     EXPECT_NE(log.find("explode"), std::string::npos);
     EXPECT_NE(log.find("detector blew up"), std::string::npos);
 }
 
 struct RefusedCase {
+    const char* what;
     const char* name;
     json arguments;
     const char* notice;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class RefusedCommandTest : public WorkerManagerTest,
                            public ::testing::WithParamInterface<RefusedCase> {};
@@ -226,11 +221,14 @@ TEST_P(RefusedCommandTest, GetsNoAnswerAndANotice) {
     EXPECT_NE(console.find(GetParam().notice), std::string::npos) << console;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Worker, RefusedCommandTest,
-    ::testing::Values(RefusedCase{"scan_text", json::array(), "no operation \"scan_text\""},
-                      RefusedCase{"find_edges", json::array(), "takes 1 arguments, not 0"},
-                      RefusedCase{"find_edges", json::array({1, 2}), "not 2"}));
+INSTANTIATE_TEST_SUITE_P(Worker, RefusedCommandTest,
+                         ::testing::Values(RefusedCase{"UnknownOperation", "scan_text",
+                                                       json::array(), "no operation \"scan_text\""},
+                                           RefusedCase{"TooFewArguments", "find_edges",
+                                                       json::array(), "takes 1 arguments, not 0"},
+                                           RefusedCase{"TooManyArguments", "find_edges",
+                                                       json::array({1, 2}), "not 2"}),
+                         PrintedName());
 
 TEST_F(WorkerManagerTest, MessagesWithoutARegistrationAreDroppedWithANotice) {
     auto next = std::make_shared<Inbox>();
@@ -272,7 +270,6 @@ TEST_F(WorkerManagerTest, TheDefaultRootFindsNoPageOnAnEmptyDeskReportingEverySt
 }
 
 TEST(WorkerChannelTest, CarriesCopiesInOrderBothWaysAndClosesForGood) {
-    application();
     std::vector<json> received;
     WorkerChannel channel([&](json message) { received.push_back(std::move(message)); });
 

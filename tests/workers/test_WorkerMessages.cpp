@@ -4,6 +4,7 @@
 #include <QtGlobal>
 #include <stdexcept>
 
+#include "support/TestSupport.h"
 #include "workers/WorkerMessages.h"
 
 namespace {
@@ -39,6 +40,10 @@ struct BadBuffer {
     const char* message;
 };
 
+void PrintTo(const BadBuffer& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class BadPixelBufferTest : public ::testing::TestWithParam<BadBuffer> {};
 
 TEST_P(BadPixelBufferTest, IsRefusedNamingTheBadValue) {
@@ -61,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadBuffer{"a real width", json::binary(std::vector<uint8_t>(16)), 2.5, 2, "width"},
         BadBuffer{"a width past 32 bits", json::binary(std::vector<uint8_t>(16)), 1LL << 33, 1,
                   "width"},
-        BadBuffer{"bytes as a list", json::array({0, 0, 0, 0}), 1, 1, "byte buffer"}));
+        BadBuffer{"bytes as a list", json::array({0, 0, 0, 0}), 1, 1, "byte buffer"}),
+    PrintedName());
 
 TEST(CornerArrayTest, FlattensPointsInOrderAndBack) {
     const std::vector<Point2D> points{{20.25, 10.5}, {70, 10}, {-3.5, 4000}};

@@ -1,12 +1,10 @@
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <functional>
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "imaging/BmdTools.h"
 #include "platform/Parallel.h"
 
@@ -37,21 +35,6 @@ const Bitmap& page() {
 constexpr int MARGIN = 4000 / 70;
 constexpr double STRETCHED_HEIGHT = 5657.5;
 
-template <typename Body>
-double secondsPerCall(benchmark::State& state, Body body) {
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        body();
-    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / double(state.iterations());
-}
-
-// Seconds per call of each baseline, by case and thread count.
-std::map<std::pair<std::string, int>, double>& baselineSeconds() {
-    static std::map<std::pair<std::string, int>, double> seconds;
-    return seconds;
-}
-
 #ifdef ORLAVINE_HAVE_OPENCV
 const cv::Mat& pageMat() {
     static const cv::Mat m(page().height, page().width, CV_8UC4,
@@ -70,34 +53,30 @@ struct Case {
 };
 
 void registerCase(const Case& c) {
-    const int threadCounts[] = {1, Parallel::threadCount()};
+    const std::vector<int> threadCounts = benchSupport::threadCounts();
     // The baseline runs first so that our case can report its ratio to it.
     for (int threads : threadCounts) {
-        const std::string name = c.baselineName + "/" + c.name;
-        benchmark::RegisterBenchmark(
-            name.c_str(),
-            [c, threads](benchmark::State& s) {
+        const auto baseline = [c, threads](benchmark::State& s) {
 #ifdef ORLAVINE_HAVE_OPENCV
-                cv::setNumThreads(threads);
+            cv::setNumThreads(threads);
 #endif
-                baselineSeconds()[{c.name, threads}] = secondsPerCall(s, c.baseline);
+            benchSupport::timeBaseline(s, c.name, threads, c.baseline);
 #ifdef ORLAVINE_HAVE_OPENCV
-                cv::setNumThreads(-1);
+            cv::setNumThreads(-1);
 #endif
-            })
+        };
+        benchmark::RegisterBenchmark((c.baselineName + "/" + c.name).c_str(), baseline)
             ->Arg(threads)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }
     for (int threads : threadCounts) {
-        benchmark::RegisterBenchmark(
-            c.name.c_str(),
-            [c, threads](benchmark::State& s) {
-                Parallel::setThreadCount(threads);
-                const double seconds = secondsPerCall(s, c.ours);
-                Parallel::setThreadCount(0);
-                s.counters["x_baseline"] = seconds / baselineSeconds()[{c.name, threads}];
-            })
+        const auto ours = [c, threads](benchmark::State& s) {
+            Parallel::setThreadCount(threads);
+            benchSupport::timeAgainstBaseline(s, "x_baseline", c.name, threads, c.ours);
+            Parallel::setThreadCount(0);
+        };
+        benchmark::RegisterBenchmark(c.name.c_str(), ours)
             ->Arg(threads)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
@@ -113,7 +92,7 @@ const bool registered = [] {
     // A whole height makes frontaliser's last step a same-size copy.
     registerCase({"RescaleXYSameSize", keep([] { return BmdTools::rescaleXY(page(), 4000, 5657); }),
                   "VectorCopy", [] {
-                      std::vector<uint32_t> copy = page().pixels;
+                      std::vector<uint32_t> copy(page().pixels.begin(), page().pixels.end());
                       benchmark::DoNotOptimize(copy.data());
                   }});
 #ifdef ORLAVINE_HAVE_OPENCV

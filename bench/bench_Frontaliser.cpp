@@ -1,13 +1,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "imaging/ExtractionCarte.h"
 #include "platform/Parallel.h"
 
@@ -49,21 +47,6 @@ const Bitmap& photo() {
     return b;
 }
 
-template <typename Body>
-double secondsPerCall(benchmark::State& state, Body body) {
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        body();
-    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / double(state.iterations());
-}
-
-// Seconds per call of the baseline, by case and thread count.
-std::map<std::pair<std::string, int>, double>& baselineSeconds() {
-    static std::map<std::pair<std::string, int>, double> seconds;
-    return seconds;
-}
-
 struct Case {
     std::string name;
     std::vector<Point2D> corners;
@@ -86,7 +69,7 @@ void openCVWarp(benchmark::State& state, const Case& c, int threads) {
         quad[i] = {float(q[i].x), float(q[i].y)};
     const cv::Mat toSource = cv::getPerspectiveTransform(rect, quad);
     // A new output each call, as frontaliser returns a new bitmap.
-    baselineSeconds()[{c.name, threads}] = secondsPerCall(state, [&] {
+    benchSupport::timeBaseline(state, c.name, threads, [&] {
         cv::Mat out;
         cv::warpPerspective(src, out, toSource, cv::Size(int(W), int(H)),
                             cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
@@ -98,14 +81,11 @@ void openCVWarp(benchmark::State& state, const Case& c, int threads) {
 
 void frontaliser(benchmark::State& state, const Case& c, int threads) {
     Parallel::setThreadCount(threads);
-    const double seconds = secondsPerCall(state, [&] {
+    benchSupport::timeAgainstBaseline(state, "x_opencv", c.name, threads, [&] {
         auto page = ExtractionCarte::frontaliser(photo(), c.corners);
         benchmark::DoNotOptimize(page);
     });
     Parallel::setThreadCount(0);
-    const auto baseline = baselineSeconds().find({c.name, threads});
-    if (baseline != baselineSeconds().end())
-        state.counters["x_opencv"] = seconds / baseline->second;
 }
 
 const bool registered = [] {
@@ -115,7 +95,7 @@ const bool registered = [] {
         // A keystone whose mean sides are both 2000: 4000 x 4000, no stretch.
         {"WholeHeight", {{1280, 540}, {2720, 540}, {3280, 2460}, {720, 2460}}},
     };
-    const int threadCounts[] = {1, Parallel::threadCount()};
+    const std::vector<int> threadCounts = benchSupport::threadCounts();
     for (const Case& c : cases) {
         // The baseline runs first so that frontaliser can report its ratio to it.
 #ifdef ORLAVINE_HAVE_OPENCV

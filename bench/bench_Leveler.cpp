@@ -1,6 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "imaging/BmdTools.h"
 #include "imaging/Leveler.h"
 #include "platform/Deployment.h"
@@ -44,25 +44,11 @@ const Bitmap& tenth() {
     return b;
 }
 
-template <typename Body>
-double secondsPerCall(benchmark::State& state, Body body) {
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        body();
-    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / double(state.iterations());
-}
-
-double& baselineSeconds() {
-    static double seconds = 0;
-    return seconds;
-}
-
 // One plain copy of the page's pixels plus one smoothed scaling to its size.
 void BM_CopyPlusRescaleXY(benchmark::State& state) {
     const Bitmap& p = page();
-    baselineSeconds() = secondsPerCall(state, [&] {
-        std::vector<uint32_t> copy = p.pixels;
+    benchSupport::timeBaseline(state, "LevelerApply", Parallel::threadCount(), [&] {
+        std::vector<uint32_t> copy(p.pixels.begin(), p.pixels.end());
         benchmark::DoNotOptimize(copy.data());
         Bitmap scaled = BmdTools::rescaleXY(tenth(), W, H);
         benchmark::DoNotOptimize(scaled.pixels.data());
@@ -95,12 +81,13 @@ void BM_LevelerApply(benchmark::State& state) {
     Deployment::set(settings);
 
     Leveler leveler;
-    const double seconds = secondsPerCall(state, [&] {
+    const auto apply = [&] {
         Bitmap out = leveler.apply(p);
         benchmark::DoNotOptimize(out.pixels.data());
-    });
+    };
+    benchSupport::timeAgainstBaseline(state, "x_baseline", "LevelerApply", Parallel::threadCount(),
+                                      apply);
     if (!leveler.levelled()) state.SkipWithError("the page was not levelled");
-    if (baselineSeconds() > 0) state.counters["x_baseline"] = seconds / baselineSeconds();
     // Each step's share of the call; the first tick also holds the time
     // between calls, so it is left out.
     std::map<std::string, double> steps = stepMillis(log);

@@ -19,8 +19,8 @@ struct TraceState {
 
     TraceState() {
         const std::string maker = Device::manufacturer();
-        OUT_TO_TXT = maker.find("Android") == std::string::npos &&
-                     maker.find("iOS") == std::string::npos;
+        OUT_TO_TXT =
+            maker.find("Android") == std::string::npos && maker.find("iOS") == std::string::npos;
         if (OUT_TO_TXT) trace_file = Deployment::current().trace_file;
         temps = Device::millis();
     }

@@ -8,7 +8,7 @@
 // phone each entry goes to the system console as plain text. State is per
 // execution context (thread_local), so the worker keeps its own clock.
 class Trace {
-public:
+  public:
     static void out(const nlohmann::json& data);
     static void tick(const std::string& operation = "");
     static void reset();

@@ -95,7 +95,8 @@ Bitmap BmdTools::rescaleXY(const Bitmap& do_source, double thumbWidth, double th
 Bitmap BmdTools::rotate(const Bitmap& input) {
     const int w = input.width;
     const int h = input.height;
-    Bitmap out(h, w, true, WHITE);
+    // The tiles below write every pixel.
+    Bitmap out = Bitmap::unfilled(h, w, true);
     const uint32_t force = input.transparent ? 0 : ALPHA_MASK;
     const uint32_t* src = input.pixels.data();
     uint32_t* dst = out.pixels.data();

@@ -69,8 +69,10 @@ Bitmap CannyEdge::traiteBitmap(Bitmap& image, double seuilBas) {
     // Magnitude and direction class per pixel; the class names the step to
     // the two neighbours of the comparison.
     const int32_t steps[4] = {1, w, w + 1, w - 1};
-    std::vector<uint16_t> magnitudes(count);
-    std::vector<uint8_t> directions(count);
+    // Working buffers from the pixel storage: unset until measured, and
+    // kept for the next call rather than faulted in again.
+    std::vector<uint16_t, PixelAllocator<uint16_t>> magnitudes(count);
+    std::vector<uint8_t, PixelAllocator<uint8_t>> directions(count);
     measureGradients(horizontal.pixels.data(), vertical.pixels.data(), count, magnitudes.data(),
                      directions.data());
     const uint16_t* const magnitude = magnitudes.data();

@@ -61,7 +61,7 @@ Histogram cellHistogram(const Bitmap& page, const Leveler::Grid& g, int i, int j
 }
 
 // Paints every exactly black pixel with the value before it, in reading order.
-void fillHoles(std::vector<uint32_t>& pixels) {
+void fillHoles(PixelVector& pixels) {
     for (std::size_t k = 1; k < pixels.size(); ++k) {
         if (pixels[k] == BLACK) pixels[k] = pixels[k - 1];
     }

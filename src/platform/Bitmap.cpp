@@ -6,24 +6,77 @@
 
 #include "platform/BitmapChannels.h"
 #include "platform/BitmapLanes.h"
+#include "platform/Parallel.h"
 
-Bitmap::Bitmap(int width, int height, bool transparent, uint32_t fillColor)
-    : width(width), height(height), transparent(transparent) {
+namespace {
+
+void checkSize(int width, int height) {
     if (width < 1 || height < 1) {
         throw std::invalid_argument("Invalid bitmap size " + std::to_string(width) + " x " +
                                     std::to_string(height));
     }
-    // Zeroed memory comes fast from the allocator; other colours are written
-    // four words at a time.
-    pixels.resize(std::size_t(width) * std::size_t(height));
-    const uint32_t value = opaqueIfNeeded(fillColor);
-    if (value != 0) {
-        const Pixels4 four = Pixels4{} + value;
-        std::size_t i = 0;
-        for (; i + 4 <= pixels.size(); i += 4)
-            storeVector(pixels.data() + i, four);
-        std::fill(pixels.begin() + std::ptrdiff_t(i), pixels.end(), value);
+}
+
+// Words copied in bands of `rows` rows. The first write to a new bitmap is
+// where its pages are mapped in, which costs more than the copy itself, so
+// it is spread over the threads like any other pass.
+void copyWords(const PixelVector& from, PixelVector& to, int rows) {
+    const std::size_t count = from.size();
+    if (rows < 1 || count % std::size_t(rows) != 0) {
+        std::copy(from.begin(), from.end(), to.begin());
+        return;
     }
+    const std::size_t perRow = count / std::size_t(rows);
+    Parallel::forRows(rows, perRow, [&](int first, int end) {
+        std::copy(from.data() + std::size_t(first) * perRow,
+                  from.data() + std::size_t(end) * perRow, to.data() + std::size_t(first) * perRow);
+    });
+}
+
+}  // namespace
+
+Bitmap::Bitmap(int width, int height, bool transparent, Unfilled)
+    : width(width), height(height), transparent(transparent) {
+    checkSize(width, height);
+    pixels.resize(std::size_t(width) * std::size_t(height));
+}
+
+Bitmap Bitmap::unfilled(int width, int height, bool transparent) {
+    return Bitmap(width, height, transparent, Unfilled{});
+}
+
+Bitmap::Bitmap(int width, int height, bool transparent, uint32_t fillColor)
+    : Bitmap(width, height, transparent, Unfilled{}) {
+    // Like a copy, the fill is the first touch of the memory: in bands.
+    const uint32_t value = opaqueIfNeeded(fillColor);
+    const std::size_t w = std::size_t(width);
+    Parallel::forRows(height, w, [&](int first, int end) {
+        uint32_t* at = pixels.data() + std::size_t(first) * w;
+        uint32_t* const stop = pixels.data() + std::size_t(end) * w;
+        const Pixels4 four = Pixels4{} + value;
+        for (; at + 4 <= stop; at += 4)
+            storeVector(at, four);
+        std::fill(at, stop, value);
+    });
+}
+
+Bitmap::Bitmap(const Bitmap& other)
+    : width(other.width),
+      height(other.height),
+      transparent(other.transparent),
+      pixels(other.pixels.size()) {
+    copyWords(other.pixels, pixels, height);
+}
+
+Bitmap& Bitmap::operator=(const Bitmap& other) {
+    if (this == &other) return *this;
+    // A new buffer rather than a resize, which would copy the old words first.
+    if (pixels.size() != other.pixels.size()) pixels = PixelVector(other.pixels.size());
+    copyWords(other.pixels, pixels, other.height);
+    width = other.width;
+    height = other.height;
+    transparent = other.transparent;
+    return *this;
 }
 
 void Bitmap::setPixel32(int x, int y, uint32_t argb) {
@@ -37,7 +90,7 @@ void Bitmap::setVector(const std::vector<uint32_t>& words) {
                                     " words for a bitmap of " + std::to_string(pixels.size()));
     }
     if (transparent) {
-        pixels = words;
+        std::copy(words.begin(), words.end(), pixels.begin());
         return;
     }
     std::transform(words.begin(), words.end(), pixels.begin(),
@@ -139,7 +192,7 @@ Bitmap Bitmap::fromArgbBytes(const uint8_t* bytes, std::size_t count, int width,
                                     " bytes for a bitmap of " + std::to_string(width) + " x " +
                                     std::to_string(height) + " needs " + std::to_string(needed));
     }
-    Bitmap result(width, height, false);
+    Bitmap result = unfilled(width, height, false);
     const uint8_t* in = bytes;
     for (uint32_t& p : result.pixels) {
         p = ALPHA_MASK | (uint32_t(in[1]) << 16) | (uint32_t(in[2]) << 8) | uint32_t(in[3]);

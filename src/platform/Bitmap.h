@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/BitmapPixels.h"
+
 // A point with real coordinates, x to the right and y downward.
 struct Point2D {
     double x = 0;
@@ -57,11 +59,20 @@ struct Bitmap {
     int width = 0;
     int height = 0;
     bool transparent = true;
-    std::vector<uint32_t> pixels;
+    PixelVector pixels;
 
     // Throws std::invalid_argument naming the size when a side is below 1.
     // Every pixel starts as fillColor (alpha forced to 0xFF when opaque).
     Bitmap(int width, int height, bool transparent = true, uint32_t fillColor = 0xFFFFFFFF);
+    // The same, with the pixels left unset: for an operation that writes
+    // every one of them before anything reads them, which saves a pass.
+    static Bitmap unfilled(int width, int height, bool transparent);
+
+    // Copies of large bitmaps are made in row bands on several threads.
+    Bitmap(const Bitmap& other);
+    Bitmap& operator=(const Bitmap& other);
+    Bitmap(Bitmap&&) noexcept = default;
+    Bitmap& operator=(Bitmap&&) noexcept = default;
 
     // No bounds check: (x, y) must lie inside.
     uint32_t getPixel32(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
@@ -75,7 +86,7 @@ struct Bitmap {
 
     // All pixels as one vector of words, and back. setVector throws
     // std::invalid_argument when the word count is not width × height.
-    std::vector<uint32_t> getVector() const { return pixels; }
+    std::vector<uint32_t> getVector() const { return {pixels.begin(), pixels.end()}; }
     void setVector(const std::vector<uint32_t>& words);
 
     // Sets the pixels of rect (clipped to the bitmap) to argb, without blending.
@@ -167,4 +178,8 @@ struct Bitmap {
     // std::invalid_argument when the size is not positive or the buffer holds
     // fewer than width × height × 4 bytes.
     static Bitmap fromArgbBytes(const uint8_t* bytes, std::size_t count, int width, int height);
+
+  private:
+    struct Unfilled {};
+    Bitmap(int width, int height, bool transparent, Unfilled);
 };

@@ -2,6 +2,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/BitmapChannels.h"
+#include "platform/BitmapLanes.h"
 #include "platform/Parallel.h"
 
 void Bitmap::colorTransform(BitmapRect rect, const ColorTransform& t) {
@@ -42,6 +43,7 @@ struct MatrixRow {
     int shift = 0;  // where its level goes in the word
     int terms = 0;
     int sourceShift[4] = {};
+    double weight[4] = {};
     std::array<std::array<double, 256>, 4> products;
     double offset = 0;
 };
@@ -53,6 +55,37 @@ inline uint32_t rowLevel(const MatrixRow& row, uint32_t p) {
     for (int t = 1; t < N; ++t)
         v = v + row.products[t][(p >> row.sourceShift[t]) & 0xFF];
     return toLevel(row.offset != 0 ? v + row.offset : v);
+}
+
+// Four pixels at a time, each product made as its table entry was (the
+// weight times the level, in doubles) and summed in the same order, so the
+// levels are the tables' own.
+ORLAVINE_HOT_LOOP std::size_t colorMatrixFours(uint32_t* pixels, std::size_t count,
+                                               const MatrixRow* rows, int rowCount,
+                                               uint32_t fixed) {
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const Pixels4 p = loadVector<Pixels4>(pixels + i);
+        Pixels4 out = Pixels4{} + fixed;
+        for (int k = 0; k < rowCount; ++k) {
+            const MatrixRow& row = rows[k];
+            auto product = [&](int t) {
+                const Pixels4 level = (p >> row.sourceShift[t]) & 0xFF;
+                return row.weight[t] * __builtin_convertvector(level, Doubles4);
+            };
+            Doubles4 v = product(0);
+            for (int t = 1; t < row.terms; ++t)
+                v = v + product(t);
+            if (row.offset != 0) v = v + row.offset;
+            // toLevel, lane by lane.
+            v = v > 0 ? v : 0.0;
+            v = v < 255 ? v : 255.0;
+            out |= __builtin_convertvector(__builtin_convertvector(v + 0.5, Ints4), Pixels4)
+                   << row.shift;
+        }
+        storeVector(pixels + i, out);
+    }
+    return i;
 }
 
 void colorMatrixRows(uint32_t* pixels, std::size_t count, const MatrixRow* rows, int rowCount,
@@ -103,6 +136,7 @@ void Bitmap::applyColorMatrix(const ColorMatrix& m) {
         for (int c = 0; c < 4; ++c) {
             if (w[c] == 0) continue;
             row.sourceShift[row.terms] = SHIFT[c];
+            row.weight[row.terms] = w[c];
             for (int v = 0; v < 256; ++v) {
                 row.products[row.terms][v] = w[c] * v;
             }
@@ -110,7 +144,10 @@ void Bitmap::applyColorMatrix(const ColorMatrix& m) {
         }
     }
     Parallel::forRows(height, std::size_t(width), [&](int first, int end) {
-        colorMatrixRows(pixels.data() + std::size_t(first) * width,
-                        std::size_t(end - first) * width, rows.data(), int(rows.size()), fixed);
+        uint32_t* const from = pixels.data() + std::size_t(first) * width;
+        const std::size_t count = std::size_t(end - first) * width;
+        const std::size_t done =
+            colorMatrixFours(from, count, rows.data(), int(rows.size()), fixed);
+        colorMatrixRows(from + done, count - done, rows.data(), int(rows.size()), fixed);
     });
 }

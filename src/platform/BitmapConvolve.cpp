@@ -224,7 +224,8 @@ void convolveRealRows(const Bitmap& in, Bitmap& out, const std::array<double, 9>
 
 Bitmap Bitmap::convolve3x3(const std::array<double, 9>& weights, double divisor,
                            double bias) const {
-    Bitmap result(width, height, transparent);
+    // Every pixel of the result is written below.
+    Bitmap result = unfilled(width, height, transparent);
     // A zero divisor would make every level infinite; it counts as 1.
     const double d = divisor == 0 ? 1.0 : divisor;
     const WholeKernel whole(weights, d, bias);

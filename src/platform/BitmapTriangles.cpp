@@ -143,8 +143,11 @@ struct TextureJob {
 // points are clamped to one pixel past the texture's edges (which changes
 // no sample, edges being extended) and become fixed-point positions of
 // 1/256 pixel; where all four lie away from the edges they are blended
-// together, elsewhere pixel by pixel, to the same levels.
+// together, elsewhere pixel by pixel, to the same levels. The positions of
+// a stretch of the row are found first and sampled after, so that the
+// divisions of one stretch overlap and the loads of the next wait on none.
 ORLAVINE_HOT_LOOP void paintTexturedSpan(const TextureJob& j, int y, int first, int end) {
+    constexpr int STRETCH = 64;
     const PixelSource tex(j.texture);
     const double tw = tex.width, th = tex.height;
     const Doubles4 centres = {0.5, 1.5, 2.5, 3.5};
@@ -154,20 +157,29 @@ ORLAVINE_HOT_LOOP void paintTexturedSpan(const TextureJob& j, int y, int first, 
     const double rowW = j.plane[2][1] * cy + j.plane[2][2];
     uint32_t* row = j.canvas.pixels.data() + std::size_t(y) * j.canvas.width;
     const bool smoothing = j.smoothing, lanes = j.lanes, transparent = j.canvas.transparent;
-    for (int x = first; x < end; x += 4) {
-        const Doubles4 cx = double(x) + centres;
-        const Doubles4 weight = j.plane[2][0] * cx + rowW;
-        const Doubles4 u = (j.plane[0][0] * cx + rowU) / weight * tw;
-        const Doubles4 v = (j.plane[1][0] * cx + rowV) / weight * th;
-        // A zero weight, or a point that is not finite, leaves the pixel alone.
-        const Longs4 valid = (weight != 0) & (u - u == 0) & (v - v == 0);
-        Doubles4 px = u - 0.5, py = v - 0.5;
-        px = px > -1.0 ? px : -1.0;
-        px = px < tw - 1 ? px : tw - 1;
-        py = py > -1.0 ? py : -1.0;
-        py = py < th - 1 ? py : th - 1;
-        paintFour(row + x, std::min(4, end - x), fixedLanes(px), fixedLanes(py),
-                  __builtin_convertvector(valid, Ints4), tex, smoothing, lanes, transparent);
+    Ints4 x8[STRETCH / 4], y8[STRETCH / 4], use[STRETCH / 4];
+    for (int start = first; start < end; start += STRETCH) {
+        const int stop = std::min(end, start + STRETCH);
+        for (int x = start, g = 0; x < stop; x += 4, ++g) {
+            const Doubles4 cx = double(x) + centres;
+            const Doubles4 weight = j.plane[2][0] * cx + rowW;
+            const Doubles4 u = (j.plane[0][0] * cx + rowU) / weight * tw;
+            const Doubles4 v = (j.plane[1][0] * cx + rowV) / weight * th;
+            // A zero weight, or a point that is not finite, leaves the pixel alone.
+            const Longs4 valid = (weight != 0) & (u - u == 0) & (v - v == 0);
+            Doubles4 px = u - 0.5, py = v - 0.5;
+            px = px > -1.0 ? px : -1.0;
+            px = px < tw - 1 ? px : tw - 1;
+            py = py > -1.0 ? py : -1.0;
+            py = py < th - 1 ? py : th - 1;
+            x8[g] = fixedLanes(px);
+            y8[g] = fixedLanes(py);
+            use[g] = __builtin_convertvector(valid, Ints4);
+        }
+        for (int x = start, g = 0; x < stop; x += 4, ++g) {
+            paintFour(row + x, std::min(4, end - x), x8[g], y8[g], use[g], tex, smoothing, lanes,
+                      transparent);
+        }
     }
 }
 

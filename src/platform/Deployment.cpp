@@ -32,10 +32,11 @@ DeploymentSettings& stored() {
     return settings;
 }
 
-#define ORLAVINE_DEPLOYMENT_FIELDS(X)                                                             \
-    X(trace_file) X(racine_desktop) X(pdf_producer) X(pdf_creator) X(tessdata_url) X(tracking_id) \
-    X(collect_url) X(help_paypal_url) X(help_twitter_url) X(help_facebook_url)                    \
-    X(help_feedback_url) X(help_google_plus_url) X(save_root) X(camera_image)
+#define ORLAVINE_DEPLOYMENT_FIELDS(X)                                                              \
+    X(trace_file)                                                                                  \
+    X(racine_desktop) X(pdf_producer) X(pdf_creator) X(tessdata_url) X(tracking_id) X(collect_url) \
+        X(help_paypal_url) X(help_twitter_url) X(help_facebook_url) X(help_feedback_url)           \
+            X(help_google_plus_url) X(save_root) X(camera_image)
 
 }  // namespace
 
@@ -80,7 +81,7 @@ DeploymentSettings Deployment::load(const std::filesystem::path& folder) {
         if (!json.is_object()) {
             std::cerr << "orlavine.json is not a JSON object; using the defaults\n";
         } else {
-#define ORLAVINE_READ_FIELD(name)                                       \
+#define ORLAVINE_READ_FIELD(name)                                        \
     if (auto it = json.find(#name); it != json.end() && it->is_string()) \
         settings.name = it->get<std::string>();
             ORLAVINE_DEPLOYMENT_FIELDS(ORLAVINE_READ_FIELD)

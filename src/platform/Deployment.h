@@ -3,29 +3,29 @@
 #include <filesystem>
 #include <string>
 
-// The values that the design leaves to the deployment, each with its default.
+// Values that change from one deployment to the next, each with its default.
 struct DeploymentSettings {
     std::string trace_file;      // the debug log, in the app's data folder
     std::string racine_desktop;  // the file browser's root on a desktop system
     std::string pdf_producer;
     std::string pdf_creator;
-    std::string tessdata_url;    // base address ending in "/"
+    std::string tessdata_url;  // base address ending in "/"
     std::string tracking_id;
-    std::string collect_url;     // path "/collect"
+    std::string collect_url;  // path "/collect"
     std::string help_paypal_url;
     std::string help_twitter_url;
     std::string help_facebook_url;
     std::string help_feedback_url;
     std::string help_google_plus_url;
-    std::string save_root;       // the save root on a desktop system
-    std::string camera_image;    // the still picture served where no camera exists
+    std::string save_root;     // the save root on a desktop system
+    std::string camera_image;  // the still picture served where no camera exists
 };
 
 // Process-wide settings: the defaults, overridden by an optional JSON file
 // "orlavine.json" (an object with the field names above) in the folder the
 // app gives at start. Read by both execution contexts, so every read is a copy.
 class Deployment {
-public:
+  public:
     static DeploymentSettings defaults();
     static DeploymentSettings current();
     static void set(const DeploymentSettings& settings);

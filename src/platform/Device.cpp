@@ -24,7 +24,9 @@ std::string languageFromLocale(std::string locale) {
 
 }  // namespace
 
-std::string Device::manufacturer() { return "Linux desktop"; }
+std::string Device::manufacturer() {
+    return "Linux desktop";
+}
 
 std::string Device::language() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {

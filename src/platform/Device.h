@@ -7,7 +7,7 @@
 // the application's own folder. On this desktop build they come from the
 // operating system; a phone build would answer with its own.
 class Device {
-public:
+  public:
     // "Linux desktop" here; a phone build reports its maker's text, which is
     // how the debug log and the file browser tell phones apart.
     static std::string manufacturer();

@@ -3,10 +3,11 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <regex>
 #include <utility>
 #include <vector>
 
@@ -270,7 +271,9 @@ TEST_P(PdfLayout, FileIsTheDocumentLineForLine) {
     EXPECT_EQ(inflate(text.image, rows.size()), rows);
 
     // the date: local time to the minute, taken while the file was written
-    EXPECT_TRUE(std::regex_match(text.date, std::regex(R"(D:\d{12})"))) << text.date;
+    ASSERT_EQ(text.date.size(), 14u) << text.date;
+    EXPECT_EQ(text.date.substr(0, 2), "D:");
+    EXPECT_TRUE(std::all_of(text.date.begin() + 2, text.date.end(), ::isdigit)) << text.date;
     EXPECT_TRUE(text.date == minuteStamp(before) || text.date == minuteStamp(after)) << text.date;
 }
 

@@ -11,7 +11,7 @@ namespace {
 // The log's state is per thread and fixed at first use, so each case runs its
 // body on a fresh thread after pointing the log at its own file.
 class TraceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto settings = Deployment::current();
         settings.trace_file = (dir / "sub" / "trace.log").string();

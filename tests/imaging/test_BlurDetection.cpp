@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <utility>
 #include <vector>
 
 #include "imaging/BlurDetection.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -74,6 +76,10 @@ struct LevelCase {
     bool measured;
 };
 
+void PrintTo(const LevelCase& c, std::ostream* out) {
+    *out << c.width << "x" << c.height << " lvl " << c.lvl;
+}
+
 class BlurLevels : public testing::TestWithParam<LevelCase> {};
 
 TEST_P(BlurLevels, GivesNothingPastTheWidthsHalvings) {
@@ -89,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BlurLevels,
                                          LevelCase{100, 64, 6, true},
                                          LevelCase{100, 60, 6, false},  // lower than 64
                                          LevelCase{2, 2, 1, true}, LevelCase{1, 8, 1, false},
-                                         LevelCase{16, 16, -1, false}));
+                                         LevelCase{16, 16, -1, false}),
+                         PrintedName());
 
 TEST(BlurDetection, ReadsOnlyTheCutTopLeftPart) {
     Bitmap img = noise(100, 60, 3);

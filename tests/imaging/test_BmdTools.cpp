@@ -3,11 +3,13 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
 #include "imaging/BmdTools.h"
 #include "platform/Parallel.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -34,6 +36,10 @@ struct RescaleCase {
     int expectedWidth;
 };
 
+void PrintTo(const RescaleCase& c, std::ostream* out) {
+    *out << c.width << " by " << c.scale;
+}
+
 class RescaleSize : public testing::TestWithParam<RescaleCase> {};
 
 TEST_P(RescaleSize, CutsTheProductTowardZero) {
@@ -47,7 +53,8 @@ TEST_P(RescaleSize, CutsTheProductTowardZero) {
 INSTANTIATE_TEST_SUITE_P(Widths, RescaleSize,
                          testing::Values(RescaleCase{1080, 240.0 / 1080, 240},
                                          RescaleCase{298, 240.0 / 298, 239},
-                                         RescaleCase{10, 2.5, 25}, RescaleCase{10, 1.0, 10}));
+                                         RescaleCase{10, 2.5, 25}, RescaleCase{10, 1.0, 10}),
+                         PrintedName());
 
 TEST(BmdToolsRescale, TakesTheNearestPixelWithoutSmoothing) {
     const Bitmap in = pattern(3, 2);
@@ -126,6 +133,10 @@ struct Margins {
     int left, top, right, bottom;
 };
 
+void PrintTo(const Margins& m, std::ostream* out) {
+    *out << m.left << " " << m.top << " " << m.right << " " << m.bottom;
+}
+
 class CropMargins : public testing::TestWithParam<Margins> {};
 
 TEST_P(CropMargins, KeepsTheInsideAndFillsTheRestWhite) {
@@ -148,7 +159,8 @@ TEST_P(CropMargins, KeepsTheInsideAndFillsTheRestWhite) {
 INSTANTIATE_TEST_SUITE_P(Cases, CropMargins,
                          testing::Values(Margins{0, 0, 0, 0}, Margins{3, 2, 5, 1},
                                          Margins{-4, -3, -2, -1}, Margins{-6, 4, 10, -5},
-                                         Margins{28, 16, 0, 0}, Margins{-40, 0, 60, 0}));
+                                         Margins{28, 16, 0, 0}, Margins{-40, 0, 60, 0}),
+                         PrintedName());
 
 TEST(BmdToolsCrop, LargeBitmapIsTheSameOnAnyThreadCount) {
     const Bitmap in = pattern(800, 500);

@@ -5,14 +5,9 @@
 #include <string>
 
 #include "platform/Bitmap.h"
+#include "support/TestSupport.h"
 
 namespace {
-
-// A case's own name as a test name: spaces become underscores.
-std::string testName(std::string name) {
-    std::replace(name.begin(), name.end(), ' ', '_');
-    return name;
-}
 
 constexpr uint32_t RED = 0xFFFF0000u;
 constexpr uint32_t GREEN = 0xFF00FF00u;

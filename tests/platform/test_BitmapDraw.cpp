@@ -7,14 +7,9 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Parallel.h"
+#include "support/TestSupport.h"
 
 namespace {
-
-// A case's own name as a test name: spaces become underscores.
-std::string testName(std::string name) {
-    std::replace(name.begin(), name.end(), ' ', '_');
-    return name;
-}
 
 constexpr uint32_t UNTOUCHED = 0xFF123456u;
 
@@ -25,14 +20,6 @@ Bitmap coordinates(int w, int h) {
         for (int x = 0; x < w; ++x)
             b.pixels[std::size_t(y) * w + x] = 0xFF000000u | (x << 16) | (y << 8);
     }
-    return b;
-}
-
-Bitmap randomBitmap(int w, int h, unsigned seed) {
-    std::mt19937 rng(seed);
-    Bitmap b(w, h, false);
-    for (uint32_t& p : b.pixels)
-        p = uint32_t(rng()) | 0xFF000000u;
     return b;
 }
 

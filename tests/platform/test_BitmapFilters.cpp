@@ -7,22 +7,9 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Parallel.h"
+#include "support/TestSupport.h"
 
 namespace {
-
-// A case's own name as a test name: spaces become underscores.
-std::string testName(std::string name) {
-    std::replace(name.begin(), name.end(), ' ', '_');
-    return name;
-}
-
-Bitmap randomBitmap(int w, int h, bool transparent, unsigned seed) {
-    std::mt19937 rng(seed);
-    Bitmap b(w, h, transparent);
-    for (uint32_t& p : b.pixels)
-        p = transparent ? uint32_t(rng()) : (uint32_t(rng()) | 0xFF000000u);
-    return b;
-}
 
 // One row of blue levels, opaque.
 Bitmap blueRow(const std::vector<int>& levels) {
@@ -135,7 +122,7 @@ TEST(BoxBlur, MatchesTheTapByTapDefinition) {
     for (const Case& c : {Case{3, 3, 3, false}, Case{2, 5, 1, true}, Case{8, 1, 2, false},
                           Case{0, 4, 3, true}, Case{13, 7, 3, false}, Case{17, 16, 1, false},
                           Case{40, 3, 1, true}, Case{300, 2, 1, false}, Case{300, 17, 1, true}}) {
-        const Bitmap in = randomBitmap(37, 23, c.transparent, 11);
+        const Bitmap in = randomBitmap(37, 23, 11, c.transparent);
         Bitmap fast = in;
         fast.boxBlur(c.bx, c.by, c.passes);
         const Bitmap expected = referenceBoxBlur(in, c.bx, c.by, c.passes);
@@ -144,7 +131,7 @@ TEST(BoxBlur, MatchesTheTapByTapDefinition) {
 }
 
 TEST(BoxBlur, OpaqueStaysOpaqueAndNaNChangesNothing) {
-    const Bitmap in = randomBitmap(9, 9, false, 3);
+    const Bitmap in = randomBitmap(9, 9, 3, false);
     Bitmap b = in;
     b.boxBlur(std::nan(""), std::nan(""), 3);
     EXPECT_EQ(b.pixels, in.pixels);
@@ -258,7 +245,7 @@ TEST(Convolution, MatchesTheDefinitionOnARandomBitmap) {
                           {{0, -1, 0, -1, 5, -1, 0, -1, 0}, -2, 200},
                           {{1, 0, -1, 2, 0, -2, 1, 0, -1}, 4, 128},
                           {{-3, 1, 7, 2, -9, 0, 4, 1, -1}, 8, 0.375}};
-    const Bitmap in = randomBitmap(31, 17, true, 5);
+    const Bitmap in = randomBitmap(31, 17, 5, true);
     for (const Case& c : cases) {
         const Bitmap out = in.convolve3x3(c.weights, c.divisor, c.bias);
         for (int y = 0; y < in.height; ++y) {
@@ -292,7 +279,7 @@ class ThreadCounts : public testing::Test {
 
     template <typename Op>
     void expectSameForAnyThreadCount(Op op) {
-        const Bitmap in = randomBitmap(701, 433, false, 17);
+        const Bitmap in = randomBitmap(701, 433, 17, false);
         Parallel::setThreadCount(1);
         const Bitmap single = op(in);
         for (int threads : {3, 8}) {

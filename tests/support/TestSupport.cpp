@@ -67,3 +67,11 @@ std::string testName(std::string_view description) {
     }
     return name;
 }
+
+Bitmap randomBitmap(int width, int height, unsigned seed, bool transparent) {
+    std::mt19937 rng(seed);
+    Bitmap b(width, height, transparent);
+    for (uint32_t& p : b.pixels)
+        p = transparent ? uint32_t(rng()) : (uint32_t(rng()) | 0xFF000000u);
+    return b;
+}

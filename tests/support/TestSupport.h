@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Bitmap.h"
+
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempDir {
   public:
@@ -22,6 +24,9 @@ class TempDir {
 };
 
 std::string readText(const std::filesystem::path& file);
+
+// Random pixels from a fixed seed; opaque ones carry full alpha.
+Bitmap randomBitmap(int width, int height, unsigned seed, bool transparent = false);
 
 // Points the debug log of the whole program at a file in a temporary folder,
 // on the first call, and returns that file. Each thread binds the log to its

@@ -26,7 +26,7 @@ void AsyncFileWriter::write(std::vector<uint8_t> bytes) {
     {
         std::lock_guard lock(mutex_);
         if (closing_) return;
-        pending_ += bytes.size();
+        *pending_ += bytes.size();
         queue_.push_back(std::move(bytes));
     }
     wake_.notify_one();
@@ -69,9 +69,9 @@ void AsyncFileWriter::run() {
             }
             done += std::size_t(written);
         }
-        const uint64_t left = pending_ -= bytes.size();
+        *pending_ -= bytes.size();
         std::lock_guard lock(mutex_);
         if (closing_) return;
-        post_([onWritten = onWritten_, left] { onWritten(left); });
+        post_([onWritten = onWritten_, pending = pending_] { onWritten(pending->load()); });
     }
 }

@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,7 +15,9 @@
 // Appends byte buffers to a file on a thread of its own, in the order given.
 // After each performed write it reports the bytes still pending; notices are
 // handed to `post`, which carries them to the owner's thread (its event loop),
-// so the owner sees them one at a time, in order.
+// so the owner sees them one at a time, in order. A notice reads the count
+// when it is delivered, so a zero always means that every byte given so far
+// is written, even when more was given after the write it follows.
 class AsyncFileWriter {
   public:
     using Task = std::function<void()>;
@@ -32,7 +35,7 @@ class AsyncFileWriter {
 
     void write(std::vector<uint8_t> bytes);
     // Bytes queued and not yet written.
-    uint64_t pending() const { return pending_.load(); }
+    uint64_t pending() const { return pending_->load(); }
     // Waits for the write under way, drops the rest and closes the file; no
     // notice is posted afterwards.
     void close();
@@ -44,7 +47,8 @@ class AsyncFileWriter {
     std::function<void(Task)> post_;
     std::function<void(uint64_t)> onWritten_;
     std::function<void(const std::string&)> onError_;
-    std::atomic<uint64_t> pending_{0};
+    // Shared with the posted notices, which may run after the writer is gone.
+    std::shared_ptr<std::atomic<uint64_t>> pending_ = std::make_shared<std::atomic<uint64_t>>(0);
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::vector<uint8_t>> queue_;

@@ -262,6 +262,9 @@ void Explorateur::open_file(const File& file) {
         share({file});
         return;
     }
+    // A correct file URL for the native path, every character encoded: pasting
+    // "file:///" before an absolute path would give four slashes and leave
+    // spaces, "#" and "%" to break the address.
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(nativeForm(file)));
     if (!SystemViewer::openUrl(url)) {
         Trace::out("Couldn't open " + url.toString(QUrl::FullyEncoded).toStdString());

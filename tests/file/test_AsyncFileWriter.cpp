@@ -1,10 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "file/AsyncFileWriter.h"
 #include "support/TestSupport.h"
@@ -80,6 +84,35 @@ TEST_F(AsyncFileWriterTest, CreatesAtOnceAppendsInOrderAndCountsDownWhatIsPendin
     writer->close();
     EXPECT_EQ(readText(path), expected);
     EXPECT_TRUE(notices.errors.empty());
+}
+
+// A download completes on a notice of zero pending bytes; a notice of an
+// earlier write must not claim zero once more bytes wait behind it.
+TEST_F(AsyncFileWriterTest, NoticeCountsBytesGivenAfterItsWrite) {
+    // A pipe not yet drained holds the second write back.
+    const auto path = dir / "pipe";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    auto writer = writerTo(path);
+    writer->write({1, 2, 3});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (inbox.waiting() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(inbox.waiting(), 1u);
+    writer->write(std::vector<uint8_t>(1 << 20, 7));
+    ASSERT_TRUE(inbox.runUntil([&] { return notices.pending.size() == 1; }));
+    EXPECT_EQ(notices.pending[0], 1u << 20);
+    // Drained, so the held write ends and the writer can close.
+    std::vector<uint8_t> buffer(1 << 16);
+    std::size_t drained = 0;
+    while (drained < 3 + (1u << 20) && std::chrono::steady_clock::now() < deadline) {
+        const ssize_t got = ::read(reader, buffer.data(), buffer.size());
+        if (got > 0) drained += std::size_t(got);
+    }
+    writer->close();
+    ::close(reader);
+    EXPECT_EQ(drained, 3 + (1u << 20));
 }
 
 TEST_F(AsyncFileWriterTest, TruncatesAnExistingFile) {

@@ -350,12 +350,12 @@ TEST_F(ExplorateurTest, ShareOfNothingOpensNoConnection) {
 TEST_F(ExplorateurTest, OpenFileSendsAPdfToTheViewerAndOtherFilesToTheChooser) {
     Explorateur explorer;
 
-    explorer.open_file(root / "my report.PDF");
+    explorer.open_file(root / "my report#1.PDF");
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0].isLocalFile());
-    EXPECT_EQ(opened[0].toLocalFile().toStdString(), (root / "my report.PDF").string());
+    EXPECT_EQ(opened[0].toLocalFile().toStdString(), (root / "my report#1.PDF").string());
     EXPECT_EQ(opened[0].toString(QUrl::FullyEncoded).toStdString(),
-              "file://" + root.string() + "/my%20report.PDF");
+              "file://" + root.string() + "/my%20report%231.PDF");
     EXPECT_TRUE(shares.empty());
 
     explorer.open_file(root / "photo.jpg");

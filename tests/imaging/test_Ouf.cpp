@@ -195,17 +195,35 @@ TEST(OufTest, NextFloorIsTwelveTenthsCutAndAlwaysGrows) {
     EXPECT_EQ(Ouf::nextFloor(std::numeric_limits<int>::max()), std::numeric_limits<int>::max());
 }
 
+// 240 × 320 with one vertical line of 69 votes and thirty of 68.
+Bitmap crowdedVerticals() {
+    Bitmap map = blackMap(240, 320);
+    column(map, 5, 69);
+    for (int x = 10; x < 40; ++x)
+        column(map, x, 68);
+    return map;
+}
+
 TEST(OufTest, CrowdedGroupRaisesTheFloorWhichLeavesTheSmallGroupAlone) {
     // 240 × 320, one line per group: limit 25 candidates. Group A holds 31
     // candidates (one of 69 votes, thirty of 68), so the floor climbs 40, 48,
     // 57, 68 and only the 69 survives. Group B's one candidate of 45 votes,
     // below the raised floor, is kept because B was never too large.
-    Bitmap map = blackMap(240, 320);
-    column(map, 5, 69);
-    for (int x = 10; x < 40; ++x)
-        column(map, x, 68);
+    Bitmap map = crowdedVerticals();
     row(map, 300, 45, 100);
     expectLines(Ouf().apply(&map, {0, 90}, 25, 1), {{0, 5, 69}, {90, 300, 45}});
+}
+
+TEST(OufTest, CrowdedGroupBRaisesTheFloorFromWhereGroupALeftIt) {
+    // Group A as above leaves the floor at 68. Group B then holds 26
+    // candidates (one of 45 votes, twenty-five of 60): raised from 68 to 81 it
+    // loses them all, where a fresh start from 40 would stop at 48 and keep
+    // the twenty-five.
+    Bitmap map = crowdedVerticals();
+    row(map, 100, 45, 100);
+    for (int i = 1; i <= 25; ++i)
+        row(map, 100 + 8 * i, 60, 100);
+    expectLines(Ouf().apply(&map, {0, 90}, 25, 1), {{0, 5, 69}});
 }
 
 TEST(OufTest, VoteBeyondTheLastRowIsDropped) {

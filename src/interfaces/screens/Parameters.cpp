@@ -5,3 +5,5 @@
 // A reference bound to a static object is constant-initialised, so it is
 // valid whatever order the two tables' files are initialised in.
 const std::vector<LanguageOption>& Parameters::languages_options = Help::languages_options;
+
+Parameters::Parameters() {}

@@ -2,10 +2,14 @@
 
 #include <vector>
 
+#include "interfaces/screens/BaseScreen.h"
 #include "statiques/LanguageOption.h"
 
 // The OCR language screen. Its table is the help screen's, under the same name.
-class Parameters {
+class Parameters : public BaseScreen {
+    Q_OBJECT
   public:
+    Parameters();
+
     static const std::vector<LanguageOption>& languages_options;
 };

@@ -1,0 +1,3 @@
+#include "interfaces/screens/CameraScan.h"
+
+CameraScan::CameraScan() {}

@@ -1,0 +1,3 @@
+#include "interfaces/screens/EditCategories.h"
+
+EditCategories::EditCategories() {}

@@ -1,0 +1,3 @@
+#include "interfaces/screens/Landing.h"
+
+Landing::Landing() {}

@@ -1,0 +1,3 @@
+#include "interfaces/screens/ResizePhoto.h"
+
+ResizePhoto::ResizePhoto() {}

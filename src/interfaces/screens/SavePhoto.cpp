@@ -1,0 +1,3 @@
+#include "interfaces/screens/SavePhoto.h"
+
+SavePhoto::SavePhoto() {}

@@ -1,0 +1,3 @@
+#include "interfaces/screens/TraitePhoto.h"
+
+TraitePhoto::TraitePhoto() {}

@@ -1,0 +1,3 @@
+#include "statiques/MaterialDesignIcons.h"
+
+void MaterialDesignIcons::registerFont() {}

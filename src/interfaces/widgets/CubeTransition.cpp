@@ -71,8 +71,8 @@ void CubeTransition::paintEvent(QPaintEvent*) {
     double w = width(), h = height();
     // Turning to the right: the old face leaves to the right, the new one
     // comes in from the left, a quarter turn behind it.
-    if (angle < M_PI / 2) drawFace(painter, before_, face(w, h, -angle));
-    drawFace(painter, after_, face(w, h, M_PI / 2 - angle));
+    if (angle < M_PI / 2) drawFace(painter, before_, face(w, h, angle));
+    drawFace(painter, after_, face(w, h, angle - M_PI / 2));
 }
 
 void CubeTransition::mousePressEvent(QMouseEvent* event) {

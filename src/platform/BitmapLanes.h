@@ -30,7 +30,8 @@ using Pixels8 = uint32_t __attribute__((vector_size(32)));
 using Pixels4 = uint32_t __attribute__((vector_size(16)));
 
 // The hottest loops get an AVX2 copy, chosen at load time on CPUs that have it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// ThreadSanitizer starts after the clones' resolvers would run, so it gets none.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define ORLAVINE_HOT_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define ORLAVINE_HOT_LOOP

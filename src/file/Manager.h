@@ -17,8 +17,10 @@ class Manager {
     // Writes the whole buffer; with overwriteFile off, picks a free name by
     // the counter rule ("scan.pdf", "scan (1).pdf", ...; counters in folder
     // names are left alone; "notes" becomes "notes (1)"). The file is written
-    // beside the target and renamed over it, so readers never see it half
-    // written. Returns the canonical path written. Throws std::runtime_error.
+    // to a short temporary beside the target and renamed over it, so readers
+    // never see it half written; a link in the target's place is replaced,
+    // not written through. Returns the path written: the canonical folder and
+    // the file's name. Throws std::runtime_error.
     static std::filesystem::path saveFile(const Bytes& bytes, const std::string& filename,
                                           bool overwriteFile = false);
     // The whole file. Throws std::runtime_error when it cannot be read.
@@ -26,6 +28,12 @@ class Manager {
     static std::string getFileDir(const std::string& filename);
     static std::string getFileName(const std::string& filename, bool withExtension = false);
     static std::optional<std::string> getFileExtension(const std::string& filename);
+
+    // Whether a file name is that of a temporary saveFile writes.
+    static bool isTemporaryName(const std::string& name);
+    // Deletes, in root's tree, the temporaries left by saves that were cut
+    // short (their process no longer runs). Links are not followed.
+    static void removeLeftoverTemporaries(const std::string& root);
 
     // Streams url into save_path (an absolute native path; otherwise throws
     // std::invalid_argument before any request), following redirects. The

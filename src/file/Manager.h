@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -41,10 +42,14 @@ class Manager {
     // once; the callbacks run later on the calling thread's Qt event loop:
     // onProgress with the running total of bytes received, then either
     // onComplete once, when the body has ended and is all on disk, or onError
-    // once (an answer other than 2xx, a broken transfer, a failed write). The
-    // default onError writes to the debug log.
+    // once (an answer other than 2xx, a broken transfer, a body that is empty
+    // or shorter than announced, no byte for download_inactivity_limit, a
+    // failed write). The file is on the disk before onComplete. The default
+    // onError writes to the debug log.
     static void download_file(const std::string& url, const std::string& save_path,
                               std::function<void()> onComplete = {}, bool overwrite = true,
                               std::function<void(const std::string&)> onError = {},
                               std::function<void(uint32_t)> onProgress = {});
+    // Interface thread only; tests shorten it.
+    static inline std::chrono::milliseconds download_inactivity_limit{std::chrono::seconds(30)};
 };

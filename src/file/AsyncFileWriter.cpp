@@ -32,7 +32,7 @@ void AsyncFileWriter::write(std::vector<uint8_t> bytes) {
     wake_.notify_one();
 }
 
-void AsyncFileWriter::close() {
+void AsyncFileWriter::stop() {
     {
         std::lock_guard lock(mutex_);
         closing_ = true;
@@ -40,8 +40,25 @@ void AsyncFileWriter::close() {
     }
     wake_.notify_one();
     if (thread_.joinable()) thread_.join();
+}
+
+void AsyncFileWriter::close() {
+    stop();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+}
+
+std::string AsyncFileWriter::closeOnDisk() {
+    stop();
+    const int fd = fd_;
+    fd_ = -1;
+    if (fd < 0) return "cannot write the file: it is closed";
+    std::string error;
+    if (::fsync(fd) != 0)
+        error = "cannot write the file: " + std::generic_category().message(errno);
+    if (::close(fd) != 0 && error.empty())
+        error = "cannot write the file: " + std::generic_category().message(errno);
+    return error;
 }
 
 void AsyncFileWriter::run() {

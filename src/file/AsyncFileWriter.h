@@ -39,8 +39,13 @@ class AsyncFileWriter {
     // Waits for the write under way, drops the rest and closes the file; no
     // notice is posted afterwards.
     void close();
+    // Once every byte is written: brings the file to the disk and closes it,
+    // so that it can be renamed into place. The error text, or empty.
+    std::string closeOnDisk();
 
   private:
+    // Ends the writing thread after the write under way; the file stays open.
+    void stop();
     void run();
 
     int fd_ = -1;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "file/Manager.h"
 #include "file/Trace.h"
 #include "platform/Deployment.h"
 #include "platform/Device.h"
@@ -34,14 +35,17 @@ std::string lowerCase(const std::string& text) {
     return QString::fromStdString(text).toLower().toStdString();
 }
 
-// "report.PDF" -> "pdf"; none for "README", ".profile" or "draft.".
+// The file utilities' rule, in lower case: "report.PDF" -> "pdf",
+// ".profile" -> "profile", "draft." -> "", none for "README".
 std::optional<std::string> lowerExtension(const fs::path& file) {
-    std::string extension = file.extension().string();
-    if (extension.size() <= 1) return std::nullopt;
-    return lowerCase(extension.substr(1));
+    std::optional<std::string> extension = Manager::getFileExtension(file.string());
+    if (!extension) return std::nullopt;
+    return lowerCase(*extension);
 }
 
 bool isShown(const fs::path& file, const std::vector<std::string>& extensions) {
+    // A save under way, or one cut short, is not a document.
+    if (Manager::isTemporaryName(file.filename().string())) return false;
     auto extension = lowerExtension(file);
     if (!extension) return extensions.empty();
     if (extensions.empty()) return *extension != "json";
@@ -51,6 +55,7 @@ bool isShown(const fs::path& file, const std::vector<std::string>& extensions) {
 struct Entry {
     fs::path path;
     bool folder;
+    bool link;
 };
 
 // The folder's entries in the listing's order; a folder that cannot be listed
@@ -60,7 +65,8 @@ std::vector<Entry> listFolder(const fs::path& folder) {
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::error_code unreadable;
-        entries.push_back({it->path(), it->is_directory(unreadable)});
+        const bool folder = it->is_directory(unreadable);
+        entries.push_back({it->path(), folder, it->is_symlink(unreadable)});
     }
     if (error) {
         Trace::out(fs::filesystem_error("Couldn't list the folder", folder, error).what());
@@ -188,8 +194,23 @@ std::vector<Explorateur::File> Explorateur::refresh(const std::string& path,
     return listed;
 }
 
+namespace {
+
+// Whether a link's target lies in the tree of root (a canonical path).
+bool leadsInside(const fs::path& link, const fs::path& root) {
+    std::error_code error;
+    const fs::path target = fs::canonical(link, error);
+    if (error) return false;
+    const fs::path relative = target.lexically_relative(root);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+}  // namespace
+
 std::vector<Explorateur::File> Explorateur::get_recents() {
     current_folder = save_level;
+    std::error_code unresolved;
+    const fs::path realRoot = fs::canonical(current_folder, unresolved);
     std::vector<fs::path> stack{current_folder};
     // A link back up the tree would otherwise be walked for ever.
     std::set<fs::path> visited;
@@ -201,6 +222,9 @@ std::vector<Explorateur::File> Explorateur::get_recents() {
         fs::path real = fs::canonical(folder, error);
         if (!visited.insert(error ? folder : real).second) continue;
         for (auto& entry : listFolder(folder)) {
+            // The recent documents are those of the tree: a link out of it is
+            // not followed.
+            if (entry.link && (unresolved || !leadsInside(entry.path, realRoot))) continue;
             if (entry.folder) {
                 stack.push_back(std::move(entry.path));
             } else if (isShown(entry.path, show_only)) {

@@ -1,16 +1,22 @@
 #include "file/Manager.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
+#include <limits>
 #include <random>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "file/Trace.h"
 #include "platform/Device.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +31,55 @@ fs::path resolve(const std::string& filename) {
 
 fs::path canonicalForm(const fs::path& path) {
     return fs::weakly_canonical(path);
+}
+
+// The canonical folder and the file's own name: a link in the last place is
+// the file itself, which a save replaces, never the place it points to.
+fs::path canonicalTarget(const fs::path& path) {
+    const fs::path name = path.filename();
+    if (name.empty() || name == "." || name == "..") return canonicalForm(path);
+    return canonicalForm(path.parent_path()) / name;
+}
+
+// Temporaries are ".orlavine-", the writer's process id in ten digits, "-",
+// eight hex digits and ".tmp": short whatever the target's name, and
+// recognisable by the clean-up, which spares those of a process still running.
+constexpr std::string_view TEMPORARY_PREFIX = ".orlavine-";
+constexpr std::string_view TEMPORARY_SUFFIX = ".tmp";
+constexpr std::size_t TEMPORARY_PID_DIGITS = 10;
+constexpr std::size_t TEMPORARY_RANDOM_DIGITS = 8;
+constexpr std::size_t TEMPORARY_LENGTH = TEMPORARY_PREFIX.size() + TEMPORARY_PID_DIGITS + 1 +
+                                         TEMPORARY_RANDOM_DIGITS + TEMPORARY_SUFFIX.size();
+
+std::string temporaryName(uint32_t random) {
+    char middle[32];
+    std::snprintf(middle, sizeof middle, "%010ld-%08x", static_cast<long>(::getpid()), random);
+    return std::string(TEMPORARY_PREFIX) + middle + std::string(TEMPORARY_SUFFIX);
+}
+
+bool allDigits(std::string_view text, bool hex) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [hex](char c) {
+        return hex ? std::isxdigit(static_cast<unsigned char>(c)) != 0
+                   : std::isdigit(static_cast<unsigned char>(c)) != 0;
+    });
+}
+
+// The writer's process id, when name is one of our temporaries.
+std::optional<long long> temporaryWriter(std::string_view name) {
+    if (name.size() != TEMPORARY_LENGTH || !name.starts_with(TEMPORARY_PREFIX) ||
+        !name.ends_with(TEMPORARY_SUFFIX))
+        return std::nullopt;
+    const std::string_view pid = name.substr(TEMPORARY_PREFIX.size(), TEMPORARY_PID_DIGITS);
+    const std::size_t dash = TEMPORARY_PREFIX.size() + TEMPORARY_PID_DIGITS;
+    const std::string_view random = name.substr(dash + 1, TEMPORARY_RANDOM_DIGITS);
+    if (name[dash] != '-' || !allDigits(pid, false) || !allDigits(random, true))
+        return std::nullopt;
+    return std::stoll(std::string(pid));
+}
+
+bool processRuns(long long pid) {
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 // The last component of a path, ignoring trailing separators.
@@ -104,8 +159,7 @@ void writeAtomically(const fs::path& target, const Manager::Bytes& bytes) {
     fs::path temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = target.parent_path() /
-                    ("." + target.filename().string() + ".tmp" + std::to_string(seed()));
+        temporary = target.parent_path() / temporaryName(seed());
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt > 100)) fail("cannot create", temporary);
     }
@@ -135,9 +189,9 @@ void writeAtomically(const fs::path& target, const Manager::Bytes& bytes) {
 }  // namespace
 
 fs::path Manager::saveFile(const Bytes& bytes, const std::string& filename, bool overwriteFile) {
-    fs::path path = canonicalForm(resolve(filename));
+    fs::path path = canonicalTarget(resolve(filename));
     while (!overwriteFile && fs::exists(fs::symlink_status(path)))
-        path = canonicalForm(nextFreeCandidate(path));
+        path = canonicalTarget(nextFreeCandidate(path));
     writeAtomically(path, bytes);
     return path;
 }
@@ -169,4 +223,27 @@ std::string Manager::getFileName(const std::string& filename, bool withExtension
 
 std::optional<std::string> Manager::getFileExtension(const std::string& filename) {
     return splitName(lastComponent(filename)).extension;
+}
+
+bool Manager::isTemporaryName(const std::string& name) {
+    return temporaryWriter(name).has_value();
+}
+
+void Manager::removeLeftoverTemporaries(const std::string& root) {
+    std::error_code error;
+    fs::recursive_directory_iterator it(resolve(root),
+                                        fs::directory_options::skip_permission_denied, error);
+    for (fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const std::optional<long long> writer = temporaryWriter(name);
+        std::error_code unreadable;
+        if (!writer || processRuns(*writer) || !it->is_regular_file(unreadable) ||
+            it->is_symlink(unreadable))
+            continue;
+        std::error_code removal;
+        if (fs::remove(it->path(), removal))
+            Trace::out("removed the leftover of a save cut short: " + it->path().string());
+        else if (removal)
+            Trace::out("can't remove " + it->path().string() + ": " + removal.message());
+    }
 }

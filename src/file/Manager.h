@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,8 +18,10 @@ class Manager {
     // Writes the whole buffer; with overwriteFile off, picks a free name by
     // the counter rule ("scan.pdf", "scan (1).pdf", ...; counters in folder
     // names are left alone; "notes" becomes "notes (1)"). The file is written
-    // beside the target and renamed over it, so readers never see it half
-    // written. Returns the canonical path written. Throws std::runtime_error.
+    // to a short temporary beside the target and renamed over it, so readers
+    // never see it half written; a link in the target's place is replaced,
+    // not written through. Returns the path written: the canonical folder and
+    // the file's name. Throws std::runtime_error.
     static std::filesystem::path saveFile(const Bytes& bytes, const std::string& filename,
                                           bool overwriteFile = false);
     // The whole file. Throws std::runtime_error when it cannot be read.
@@ -27,16 +30,26 @@ class Manager {
     static std::string getFileName(const std::string& filename, bool withExtension = false);
     static std::optional<std::string> getFileExtension(const std::string& filename);
 
+    // Whether a file name is that of a temporary saveFile writes.
+    static bool isTemporaryName(const std::string& name);
+    // Deletes, in root's tree, the temporaries left by saves that were cut
+    // short (their process no longer runs). Links are not followed.
+    static void removeLeftoverTemporaries(const std::string& root);
+
     // Streams url into save_path (an absolute native path; otherwise throws
     // std::invalid_argument before any request), following redirects. The
     // target is created or truncated at once and always replaced. Returns at
     // once; the callbacks run later on the calling thread's Qt event loop:
     // onProgress with the running total of bytes received, then either
     // onComplete once, when the body has ended and is all on disk, or onError
-    // once (an answer other than 2xx, a broken transfer, a failed write). The
-    // default onError writes to the debug log.
+    // once (an answer other than 2xx, a broken transfer, a body that is empty
+    // or shorter than announced, no byte for download_inactivity_limit, a
+    // failed write). The file is on the disk before onComplete. The default
+    // onError writes to the debug log.
     static void download_file(const std::string& url, const std::string& save_path,
                               std::function<void()> onComplete = {}, bool overwrite = true,
                               std::function<void(const std::string&)> onError = {},
                               std::function<void(uint32_t)> onProgress = {});
+    // Interface thread only; tests shorten it.
+    static inline std::chrono::milliseconds download_inactivity_limit{std::chrono::seconds(30)};
 };

@@ -4,6 +4,7 @@
 #include <QNetworkRequest>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <filesystem>
 #include <memory>
@@ -25,7 +26,18 @@ class Download : public QObject {
         : QObject(parent),
           onComplete_(std::move(onComplete)),
           onError_(std::move(onError)),
-          onProgress_(std::move(onProgress)) {}
+          onProgress_(std::move(onProgress)) {
+        // Found by tests, which wait for it to be gone before they conclude.
+        setObjectName(OBJECT_NAME);
+        idle_.setSingleShot(true);
+        idle_.setInterval(Manager::download_inactivity_limit);
+        connect(&idle_, &QTimer::timeout, this, [this] {
+            fail("no byte received in " + std::to_string(idle_.interval()) + " ms from " +
+                 reply_->url().toString().toStdString());
+        });
+    }
+
+    static constexpr const char* OBJECT_NAME = "orlavine-download";
 
     ~Download() override {
         // No notice of the writer may arrive once this object is going.
@@ -52,6 +64,10 @@ class Download : public QObject {
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::NoLessSafeRedirectPolicy);
         reply_ = network_.get(request);
+        // A server that stalls without an error would hold the queue for ever.
+        idle_.start();
+        connect(reply_, &QNetworkReply::redirected, this, [this] { idle_.start(); });
+        connect(reply_, &QNetworkReply::metaDataChanged, this, [this] { idle_.start(); });
         connect(reply_, &QNetworkReply::readyRead, this, [this] { takeBytes(); });
         connect(reply_, &QNetworkReply::finished, this, [this] { streamEnded(); });
     }
@@ -71,6 +87,7 @@ class Download : public QObject {
         if (over_ || !successful()) return;
         const QByteArray bytes = reply_->readAll();
         if (bytes.isEmpty()) return;
+        idle_.start();
         writer_->write(std::vector<uint8_t>(bytes.begin(), bytes.end()));
         received_ += uint32_t(bytes.size());
         onProgress_(received_);
@@ -84,14 +101,27 @@ class Download : public QObject {
             return fail("HTTP status " + std::to_string(status()) + " for " +
                         reply_->url().toString().toStdString());
         takeBytes();
+        idle_.stop();
+        // No language file is empty, and a body cut short without a notice
+        // from the transport is no file either.
+        if (received_ == 0)
+            return fail("empty body from " + reply_->url().toString().toStdString());
+        const QVariant announced = reply_->header(QNetworkRequest::ContentLengthHeader);
+        const bool decoded = !reply_->rawHeader("Content-Encoding").isEmpty() &&
+                             reply_->rawHeader("Content-Encoding") != "identity";
+        if (announced.isValid() && !decoded && received_ < announced.toULongLong())
+            return fail("body of " + std::to_string(received_) + " bytes of the " +
+                        announced.toString().toStdString() + " announced");
         ended_ = true;
         checkComplete(writer_->pending());
     }
 
     void checkComplete(uint64_t pending) {
         if (over_ || !ended_ || pending != 0) return;
+        // On the disk before the caller renames it into place.
+        const std::string error = writer_->closeOnDisk();
+        if (!error.empty()) return fail(error);
         over_ = true;
-        writer_->close();
         reply_->close();
         deleteLater();
         onComplete_();
@@ -100,6 +130,7 @@ class Download : public QObject {
     void fail(const std::string& error) {
         if (over_) return;
         over_ = true;
+        idle_.stop();
         if (writer_) writer_->close();
         if (reply_) reply_->abort();
         deleteLater();
@@ -110,6 +141,7 @@ class Download : public QObject {
     std::function<void(const std::string&)> onError_;
     std::function<void(uint32_t)> onProgress_;
     QNetworkAccessManager network_;
+    QTimer idle_;
     QNetworkReply* reply_ = nullptr;  // a child of network_
     std::unique_ptr<AsyncFileWriter> writer_;
     uint32_t received_ = 0;

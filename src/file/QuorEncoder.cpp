@@ -11,6 +11,7 @@
 #include "file/ImageEncoder.h"
 #include "file/Manager.h"
 #include "file/PdfWriter.h"
+#include "file/Trace.h"
 #include "platform/Deployment.h"
 
 namespace {
@@ -66,15 +67,29 @@ void serve() {
             std::cerr << "Format de fichier inconnu" << std::endl;
             continue;
         }
+        const std::string file = entry.target + "." + entry.extension;
         try {
-            Manager::saveFile(*bytes, entry.target + "." + entry.extension, true);
-        } catch (const std::exception&) {
-            // A failed write is dropped: the worker's caller only waits for the file.
+            Manager::saveFile(*bytes, file, true);
+        } catch (const std::exception& failure) {
+            // The answer stays as it is: the save screen learns of the file by
+            // finding it. The log keeps why it never came.
+            Trace::out(nlohmann::json{{"save failed", file}, {"error", failure.what()}});
         }
     }
 }
 
-void enqueue(Entry entry) {
+// A name with a separator, or "." or "..", would write outside the folder.
+bool isPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+void enqueue(Entry entry, const std::string& filename) {
+    if (!isPlainName(filename) || !isPlainName(entry.extension)) {
+        Trace::out(nlohmann::json{{"save refused", entry.target + "." + entry.extension},
+                                  {"error", "the name and extension must be plain file names"}});
+        return;
+    }
     liste_images.push_back(std::move(entry));
     if (!isRunning) serve();
 }
@@ -83,10 +98,10 @@ void enqueue(Entry entry) {
 
 void QuorEncoder::add_file(const Bitmap& bitmap, const std::string& savePath,
                            const std::string& filename, const std::string& extension) {
-    enqueue({bitmap, extension, savePath + "/" + filename});
+    enqueue({bitmap, extension, savePath + "/" + filename}, filename);
 }
 
 void QuorEncoder::add_txt_file(const std::string& text, const std::string& savePath,
                                const std::string& filename) {
-    enqueue({Manager::Bytes(text.begin(), text.end()), "txt", savePath + "/" + filename});
+    enqueue({Manager::Bytes(text.begin(), text.end()), "txt", savePath + "/" + filename}, filename);
 }

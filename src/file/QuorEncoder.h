@@ -11,8 +11,10 @@
 class QuorEncoder {
   public:
     // Queues the bitmap for savePath/filename.extension and, when the queue is
-    // idle, serves it before returning. A failed write is dropped silently; an
-    // encoding error reaches the caller, and later entries are still served.
+    // idle, serves it before returning. A failed write is logged and goes no
+    // further; an encoding error reaches the caller, and later entries are
+    // still served. A filename or extension that is not a plain file name (a
+    // separator, "." or "..") is refused and logged.
     static void add_file(const Bitmap& bitmap, const std::string& savePath,
                          const std::string& filename, const std::string& extension = "png");
     // Queues the UTF-8 bytes of the text, as they are, for savePath/filename.txt.

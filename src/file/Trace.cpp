@@ -45,7 +45,7 @@ int openLog(const std::string& path, int mode) {
 }
 
 std::string plainText(const nlohmann::json& data) {
-    return data.is_string() ? data.get<std::string>() : data.dump();
+    return data.is_string() ? data.get<std::string>() : Trace::text(data);
 }
 
 }  // namespace
@@ -57,8 +57,7 @@ void Trace::out(const nlohmann::json& data) {
         return;
     }
     // A log that cannot be written is lost silently: logging never fails its caller.
-    std::string line = data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    line += '\n';
+    std::string line = text(data) + '\n';
     int fd = openLog(s.trace_file, O_APPEND);
     if (fd < 0) return;
     // One write call per entry, so entries of the two contexts never interleave.
@@ -79,4 +78,8 @@ void Trace::reset() {
     if (!s.OUT_TO_TXT) return;
     int fd = openLog(s.trace_file, O_TRUNC);
     if (fd >= 0) ::close(fd);
+}
+
+std::string Trace::text(const nlohmann::json& data) {
+    return data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -12,4 +12,7 @@ class Trace {
     static void out(const nlohmann::json& data);
     static void tick(const std::string& operation = "");
     static void reset();
+    // The value as compact JSON, bytes that are not UTF-8 replaced: a notice
+    // about a bad value must not fail on the value itself.
+    static std::string text(const nlohmann::json& data);
 };

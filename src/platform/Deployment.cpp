@@ -32,10 +32,11 @@ DeploymentSettings& stored() {
     return settings;
 }
 
-#define ORLAVINE_DEPLOYMENT_FIELDS(X)                                                              \
-    X(trace_file)                                                                                  \
-    X(racine_desktop) X(pdf_producer) X(pdf_creator) X(tessdata_url) X(tracking_id) X(collect_url) \
-        X(help_paypal_url) X(help_twitter_url) X(help_facebook_url) X(help_feedback_url)           \
+#define ORLAVINE_DEPLOYMENT_FIELDS(X)                                                    \
+    X(trace_file)                                                                        \
+    X(racine_desktop)                                                                    \
+    X(pdf_producer) X(pdf_creator) X(tessdata_url) X(tracking_id) X(collect_url)         \
+        X(help_paypal_url) X(help_twitter_url) X(help_facebook_url) X(help_feedback_url) \
             X(help_google_plus_url) X(save_root) X(camera_image) X(window_size)
 
 }  // namespace
@@ -87,6 +88,10 @@ DeploymentSettings Deployment::load(const std::filesystem::path& folder) {
         settings.name = it->get<std::string>();
             ORLAVINE_DEPLOYMENT_FIELDS(ORLAVINE_READ_FIELD)
 #undef ORLAVINE_READ_FIELD
+            // The browsing root follows the save root unless it is set itself,
+            // so settings, documents and browser stay in one tree.
+            if (auto it = json.find("racine_desktop"); it == json.end() || !it->is_string())
+                settings.racine_desktop = settings.save_root;
         }
     }
     set(settings);

@@ -32,6 +32,7 @@ class Deployment {
     static void set(const DeploymentSettings& settings);
     // Reads folder/orlavine.json when it exists; unknown keys are ignored and a
     // file that is not a JSON object leaves the defaults (and is reported on
-    // standard error). Returns the settings now in force.
+    // standard error). racine_desktop, when the file does not set it, follows
+    // save_root. Returns the settings now in force.
     static DeploymentSettings load(const std::filesystem::path& folder);
 };

@@ -72,6 +72,20 @@ std::optional<json> listEntry(const json& record, const char* key) {
                              " is not a list");
 }
 
+// Far deeper than any category tree, and far from where reading, copying or
+// writing the settings back, each a recursion, would run out of stack.
+constexpr int MAX_PARAMS_DEPTH = 512;
+
+json parseBounded(const Manager::Bytes& bytes) {
+    const json::parser_callback_t bounded = [](int depth, json::parse_event_t, json&) {
+        if (depth > MAX_PARAMS_DEPTH)
+            throw std::runtime_error(Config::params_file_name + " is nested deeper than " +
+                                     std::to_string(MAX_PARAMS_DEPTH) + " levels");
+        return true;
+    };
+    return json::parse(bytes.begin(), bytes.end(), bounded);
+}
+
 std::filesystem::path paramsPath() {
     std::filesystem::path file =
         std::filesystem::path(Config::SAVE_PATH()) / Config::params_file_name;
@@ -118,6 +132,8 @@ std::string Config::TESSDATA_URL() {
 }
 
 void Config::initConfig() {
+    // Saves cut short by a crash left their temporaries; nothing saves yet.
+    Manager::removeLeftoverTemporaries(SAVE_PATH());
     std::error_code ec;
     if (std::filesystem::exists(paramsPath(), ec)) {
         read_params();
@@ -132,7 +148,7 @@ void Config::read_params() {
     Store& s = store();
     try {
         Manager::Bytes bytes = Manager::readFile(paramsPath().string());
-        s.params = json::parse(bytes.begin(), bytes.end());
+        s.params = parseBounded(bytes);
         if (!s.params.is_object())
             throw std::runtime_error(params_file_name + " does not hold a JSON object");
         copy_from_record();
@@ -156,7 +172,7 @@ void Config::copy_from_record() {
     if (name.is_null())
         s._file_save_name.reset();
     else
-        s._file_save_name = name.is_string() ? name.get<std::string>() : name.dump();
+        s._file_save_name = name.is_string() ? name.get<std::string>() : Trace::text(name);
 
     std::optional<json> languages = listEntry(record, "ocr_languages");
     s.ocr_languages_in_record = languages.has_value();

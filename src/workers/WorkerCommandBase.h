@@ -30,8 +30,9 @@ class WorkerCommandBase {
                       nlohmann::json failureValues, Operation operation);
 
     // Carries out one WorkerCommand: its progress reports, then exactly one
-    // answer, go to send. An unknown name or a wrong count of arguments is
-    // refused with a console notice and no answer.
+    // answer, go to send. A wrong count of arguments is refused with a console
+    // notice and answered with the operation's failure values; a name that no
+    // operation has, with a notice and no values.
     void dispatch(const nlohmann::json& command, const Send& send) const;
 
     // Runs the commands the channel brings, one at a time, until it closes.

@@ -3,7 +3,19 @@
 #include <stdexcept>
 
 #include "file/QuorEncoder.h"
+#include "file/Trace.h"
 #include "workers/WorkerMessages.h"
+
+namespace {
+
+std::string textArgument(const nlohmann::json& value, const char* what) {
+    if (!value.is_string())
+        throw std::invalid_argument(std::string("save_file ") + what +
+                                    " is not a text: " + Trace::text(value));
+    return value.get<std::string>();
+}
+
+}  // namespace
 
 WorkerFullOps::WorkerFullOps() {
     addFindEdges(*this, true);
@@ -45,7 +57,7 @@ nlohmann::json WorkerFullOps::find_edges(ExtractionCarte& extractor,
     if (arguments.size() > 3 && !arguments[3].is_null()) {
         if (!arguments[3].is_object()) {
             throw std::invalid_argument("find_edges settings are not an object: " +
-                                        arguments[3].dump());
+                                        Trace::text(arguments[3]));
         }
         params.values = arguments[3];
     }
@@ -59,9 +71,10 @@ nlohmann::json WorkerFullOps::find_edges(ExtractionCarte& extractor,
 
 nlohmann::json WorkerFullOps::save_file(const nlohmann::json& arguments) {
     const Bitmap bitmap = PixelBuffer::toBitmap(arguments.at(0), arguments.at(1), arguments.at(2));
-    const std::string path = arguments.at(3).get<std::string>();
-    const std::string name = arguments.size() > 4 ? arguments[4].get<std::string>() : "temp";
-    const std::string extension = arguments.size() > 5 ? arguments[5].get<std::string>() : "pdf";
+    const std::string path = textArgument(arguments.at(3), "folder");
+    const std::string name = arguments.size() > 4 ? textArgument(arguments[4], "name") : "temp";
+    const std::string extension =
+        arguments.size() > 5 ? textArgument(arguments[5], "extension") : "pdf";
     // Writes the whole file before it returns, so the answer follows a complete file.
     QuorEncoder::add_file(bitmap, path, name, extension);
     return nlohmann::json::array();

@@ -61,7 +61,8 @@ bool WorkerManager::command(const std::string& name, ProgressCallback onProgress
                             ResultCallback onResult, const nlohmann::json& arguments) {
     if (!arguments.is_array()) {
         throw std::invalid_argument("worker command \"" + name +
-                                    "\" needs its arguments as a list, not " + arguments.dump());
+                                    "\" needs its arguments as a list, not " +
+                                    Trace::text(arguments));
     }
     if (state_ != WorkerState::Running) {
         std::cerr << "Worker manager: the worker is not running; \"" << name << "\" not sent"
@@ -84,7 +85,7 @@ bool WorkerManager::command(const std::string& name, ProgressCallback onProgress
 
 void WorkerManager::deliver(const nlohmann::json& message) {
     if (!message.is_array() || message.empty() || !message[0].is_string()) {
-        std::cerr << "Worker manager: message without a name dropped: " << message.dump()
+        std::cerr << "Worker manager: message without a name dropped: " << Trace::text(message)
                   << std::endl;
     } else if (WorkerProgress::is(message)) {
         deliverProgress(message);
@@ -95,7 +96,8 @@ void WorkerManager::deliver(const nlohmann::json& message) {
 
 void WorkerManager::deliverProgress(const nlohmann::json& message) {
     if (message.size() != 3 || !message[1].is_string() || !message[2].is_number()) {
-        std::cerr << "Worker manager: malformed progress dropped: " << message.dump() << std::endl;
+        std::cerr << "Worker manager: malformed progress dropped: " << Trace::text(message)
+                  << std::endl;
         return;
     }
     const std::string name = message[1].get<std::string>();

@@ -3,13 +3,15 @@
 #include <limits>
 #include <stdexcept>
 
+#include "file/Trace.h"
+
 namespace {
 
 int sideOf(const nlohmann::json& value, const char* what) {
     if (!value.is_number_integer() || value.get<int64_t>() > std::numeric_limits<int>::max() ||
         value.get<int64_t>() < std::numeric_limits<int>::min()) {
         throw std::invalid_argument(std::string("pixel buffer ") + what +
-                                    " is not a 32-bit integer: " + value.dump());
+                                    " is not a 32-bit integer: " + Trace::text(value));
     }
     return value.get<int>();
 }
@@ -62,7 +64,8 @@ nlohmann::json CornerArray::fromPoints(const std::vector<Point2D>& points) {
 
 std::vector<Point2D> CornerArray::toPoints(const nlohmann::json& numbers) {
     if (!numbers.is_array() || numbers.size() % 2 != 0) {
-        throw std::invalid_argument("corner array is not a list of x, y pairs: " + numbers.dump());
+        throw std::invalid_argument("corner array is not a list of x, y pairs: " +
+                                    Trace::text(numbers));
     }
     std::vector<Point2D> points;
     points.reserve(numbers.size() / 2);

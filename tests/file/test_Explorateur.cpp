@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QUrl>
 #include <chrono>
@@ -94,8 +96,25 @@ class ExplorateurTest : public ::testing::Test {
             result.push_back(file.filename().string());
         return result;
     }
-    // Birth times come from a coarse clock: a pause keeps creations apart.
-    static void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+    // Birth times come from a coarse clock: waits until a file made now is
+    // born later than `earlier`, so the next file made is too.
+    void bornLaterThan(const fs::path& earlier) const {
+        const fs::path probe = dir / "clock-probe";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ofstream(probe) << "x";
+            const bool later = birth(probe) > birth(earlier);
+            fs::remove(probe);
+            if (later) return;
+        }
+        FAIL() << "the file system's clock did not move";
+    }
+    static std::int64_t birth(const fs::path& file) {
+        struct statx info {};
+        if (statx(AT_FDCWD, file.c_str(), 0, STATX_BTIME | STATX_CTIME, &info) != 0) return 0;
+        const statx_timestamp& t = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_ctime;
+        return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    }
 
     TempDir dir;
     fs::path root = dir / "Scanned";
@@ -251,12 +270,10 @@ TEST_F(ExplorateurTest, ARootThatCannotBeMadeIsLoggedAndListsNothing) {
 }
 
 TEST_F(ExplorateurTest, RecentsSpanTheTreeNewestFirstAndLeaveTheListsAlone) {
-    touch("old.pdf");
-    pause();
+    bornLaterThan(touch("old.pdf"));
     touch("A/B/C/mid.txt");
     touch("A/B/C/skipped.jpg");
-    touch("A/params.json");
-    pause();
+    bornLaterThan(touch("A/params.json"));
     touch("A/new.PDF");
 
     Explorateur explorer;
@@ -364,10 +381,59 @@ TEST_F(ExplorateurTest, OpenFileSendsAPdfToTheViewerAndOtherFilesToTheChooser) {
     EXPECT_EQ(shares[0].paths, std::vector<std::string>{Device::applicationDirectory() +
                                                         (root / "photo.jpg").string()});
 
+    // The file utilities' rule: ".profile" and "draft." have an extension
+    // ("profile", the empty text), "README" has none.
     explorer.open_file(root / "README");
-    explorer.open_file(root / ".profile");
-    EXPECT_EQ(opened.size(), 1u);
     EXPECT_EQ(shares.size(), 1u);
+    explorer.open_file(root / ".profile");
+    explorer.open_file(root / "draft.");
+    EXPECT_EQ(opened.size(), 1u);
+    ASSERT_EQ(shares.size(), 3u);
+    EXPECT_EQ(shares[2].paths, std::vector<std::string>{Device::applicationDirectory() +
+                                                        (root / "draft.").string()});
+}
+
+// One rule for the extension: what the browser shows is what the file
+// utilities call the file's extension.
+TEST_F(ExplorateurTest, ShowsByTheSameExtensionAsTheFileUtilities) {
+    touch(".pdf");
+    touch("draft.");
+    touch("notes.txt");
+    Explorateur explorer;
+    explorer.files_types_to_display({"pdf"});
+    EXPECT_EQ(names(explorer.refresh()), std::vector<std::string>{".pdf"});
+    explorer.files_types_to_display({});
+    EXPECT_EQ(names(explorer.refresh()), (std::vector<std::string>{".pdf", "draft.", "notes.txt"}));
+}
+
+// A save writes a temporary beside its target; the browser never shows one,
+// whether the save is under way or was cut short.
+TEST_F(ExplorateurTest, NeverListsTheTemporaryOfASave) {
+    touch("scan.pdf");
+    touch("A/.orlavine-2147483647-0badcafe.tmp");
+    touch(".orlavine-0000000001-00000000.tmp");
+    Explorateur explorer;
+    explorer.files_types_to_display({});
+    EXPECT_EQ(names(explorer.refresh()), (std::vector<std::string>{"A", "scan.pdf"}));
+    explorer.files_types_to_display({"tmp", "pdf"});
+    EXPECT_EQ(names(explorer.get_recents()), std::vector<std::string>{"scan.pdf"});
+}
+
+TEST_F(ExplorateurTest, RecentsDoNotFollowALinkOutOfTheRoot) {
+    const fs::path outside = dir / "elsewhere";
+    fs::create_directories(outside / "deep");
+    std::ofstream(outside / "secret.pdf") << "x";
+    std::ofstream(outside / "deep" / "hidden.pdf") << "x";
+    touch("mine.pdf");
+    touch("A/kept.pdf");
+    fs::create_directory_symlink(outside, root / "out");
+    fs::create_symlink(outside / "secret.pdf", root / "link.pdf");
+    fs::create_symlink(root / "A" / "kept.pdf", root / "inside.pdf");
+    Explorateur explorer;
+    explorer.files_types_to_display({"pdf"});
+    auto recents = names(explorer.get_recents());
+    std::sort(recents.begin(), recents.end());
+    EXPECT_EQ(recents, (std::vector<std::string>{"inside.pdf", "kept.pdf", "mine.pdf"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "file/Manager.h"
@@ -108,13 +109,76 @@ TEST(SaveFile, FolderInTheWayWithOverwritingIsAnErrorAndLeavesNothing) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
-TEST(SaveFile, RelativePathsLandInTheApplicationFolder) {
-    const std::string name = "orlavine-manager-test-" + std::to_string(::getpid()) + ".bin";
-    const fs::path expected = fs::path(Device::applicationDirectory()) / name;
-    const fs::path written = Manager::saveFile(bytesOf("here"), name, true);
-    EXPECT_EQ(written, fs::weakly_canonical(expected));
-    EXPECT_EQ(Manager::readFile(name), bytesOf("here"));
-    fs::remove(expected);
+TEST(SaveFile, RelativePathsAreTakenFromTheApplicationFolder) {
+    // A relative path from the application folder into a temporary one, so
+    // the build folder stays as it is.
+    TempDir dir;
+    const fs::path name =
+        fs::relative(dir.path(), fs::canonical(Device::applicationDirectory())) / "here.bin";
+    ASSERT_TRUE(name.is_relative());
+    const fs::path written = Manager::saveFile(bytesOf("here"), name.string(), true);
+    EXPECT_EQ(written, fs::canonical(dir.path()) / "here.bin");
+    EXPECT_EQ(Manager::readFile(name.string()), bytesOf("here"));
+}
+
+// The temporary's name does not grow with the target's, so every name the
+// file system takes can be saved.
+TEST(SaveFile, TheLongestLegalNamesAreSaved) {
+    TempDir dir;
+    for (std::size_t length : {std::size_t(241), std::size_t(255)}) {
+        const std::string name = std::string(length - 4, 'n') + ".pdf";
+        EXPECT_NO_THROW(Manager::saveFile(bytesOf("long"), (dir / name).string(), true)) << length;
+        EXPECT_EQ(readText(dir / name), "long") << length;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+// A link in the target's place is replaced; what it points to stays as it is.
+TEST(SaveFile, ReplacesALinkRatherThanWritingThroughIt) {
+    TempDir dir;
+    touch(dir / "outside" / "victim.txt");
+    fs::create_directories(dir / "root");
+    fs::create_symlink(dir / "outside" / "victim.txt", dir / "root" / "temp.pdf");
+    const fs::path written =
+        Manager::saveFile(bytesOf("pdf"), (dir / "root" / "temp.pdf").string(), true);
+    EXPECT_EQ(written, fs::canonical(dir / "root") / "temp.pdf");
+    EXPECT_FALSE(fs::is_symlink(dir / "root" / "temp.pdf"));
+    EXPECT_EQ(readText(dir / "root" / "temp.pdf"), "pdf");
+    EXPECT_EQ(readText(dir / "outside" / "victim.txt"), "old");
+}
+
+TEST(SaveFile, TellsItsTemporariesApart) {
+    EXPECT_TRUE(Manager::isTemporaryName(".orlavine-0000012345-0badcafe.tmp"));
+    for (const char* name :
+         {"scan.pdf", ".orlavine-12345-0badcafe.tmp", ".orlavine-0000012345-0badcafe.pdf",
+          ".orlavine-00000x2345-0badcafe.tmp", ".orlavine-0000012345-0badcafg.tmp",
+          ".orlavine-0000012345_0badcafe.tmp"})
+        EXPECT_FALSE(Manager::isTemporaryName(name)) << name;
+}
+
+// A save cut short by a crash leaves its temporary; the clean-up takes those
+// of processes that no longer run, anywhere in the tree, and nothing else.
+TEST(RemoveLeftoverTemporaries, RemovesThoseOfSavesCutShortAndNothingElse) {
+    TempDir dir;
+    const fs::path root = dir / "Scanned";
+    char own[64];
+    std::snprintf(own, sizeof own, ".orlavine-%010ld-00000001.tmp", long(::getpid()));
+    const std::string gone = ".orlavine-2147483647-0badcafe.tmp";
+    for (const fs::path& file :
+         {root / gone, root / "Bill" / "Gas" / gone, root / own, root / "scan.pdf",
+          root / ".orlavine-notes.tmp", dir / "outside" / gone})
+        touch(file);
+    fs::create_directory_symlink(dir / "outside", root / "link");
+
+    Manager::removeLeftoverTemporaries(root.string());
+    EXPECT_FALSE(fs::exists(root / gone));
+    EXPECT_FALSE(fs::exists(root / "Bill" / "Gas" / gone));
+    EXPECT_TRUE(fs::exists(root / own)) << "a save of a running process";
+    EXPECT_TRUE(fs::exists(root / "scan.pdf"));
+    EXPECT_TRUE(fs::exists(root / ".orlavine-notes.tmp"));
+    EXPECT_TRUE(fs::exists(dir / "outside" / gone)) << "links are not followed";
+
+    EXPECT_NO_THROW(Manager::removeLeftoverTemporaries((dir / "missing").string()));
 }
 
 TEST(ReadFile, GivesTheWholeFileOrThrows) {

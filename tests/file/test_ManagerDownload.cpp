@@ -33,8 +33,12 @@ bool spinUntil(Condition condition, std::chrono::milliseconds limit = 10s) {
     return true;
 }
 
-void spinFor(std::chrono::milliseconds time) {
-    spinUntil([] { return false; }, time);
+// A download's object deletes itself once it is over, and no notice of it
+// can come after that.
+bool downloadsGone() {
+    return spinUntil([] {
+        return QCoreApplication::instance()->findChild<QObject*>("orlavine-download") == nullptr;
+    });
 }
 
 struct Outcome {
@@ -53,10 +57,11 @@ std::shared_ptr<Outcome> download(const std::string& url, const fs::path& target
     return outcome;
 }
 
-// Waits for the end, then a little longer so that a second notice would show.
+// Waits for the end, and for the download to be gone, so that a second
+// notice would have shown.
 void finish(const Outcome& outcome) {
     ASSERT_TRUE(spinUntil([&] { return outcome.over(); })) << "the download never ended";
-    spinFor(100ms);
+    ASSERT_TRUE(downloadsGone());
 }
 
 std::string bytesOfSize(std::size_t size) {
@@ -93,7 +98,6 @@ class DownloadBody : public Download, public ::testing::WithParamInterface<BodyC
 INSTANTIATE_TEST_SUITE_P(
     Bodies, DownloadBody,
     ::testing::Values(BodyCase{"Ordinary", "hello, world", Framing::ContentLength, 0},
-                      BodyCase{"Empty", "", Framing::ContentLength, 0},
                       BodyCase{"SeveralMegabytesInSmallChunks", bytesOfSize(4 << 20),
                                Framing::ContentLength, 16 << 10},
                       BodyCase{"WithoutLength", bytesOfSize(100000), Framing::CloseDelimited, 4096},
@@ -115,16 +119,12 @@ TEST_P(DownloadBody, ArrivesWholeWithRunningTotalsAndOneCompletion) {
     EXPECT_TRUE(outcome->errors.empty()) << outcome->errors.front();
     EXPECT_TRUE(readText(target()) == c.body)
         << "file of " << fs::file_size(target()) << " bytes instead of " << c.body.size();
-    if (c.body.empty()) {
-        EXPECT_TRUE(outcome->progress.empty());
-    } else {
-        ASSERT_FALSE(outcome->progress.empty());
-        EXPECT_TRUE(std::is_sorted(outcome->progress.begin(), outcome->progress.end()));
-        EXPECT_EQ(std::adjacent_find(outcome->progress.begin(), outcome->progress.end()),
-                  outcome->progress.end())
-            << "a notice without new bytes";
-        EXPECT_EQ(outcome->progress.back(), c.body.size());
-    }
+    ASSERT_FALSE(outcome->progress.empty());
+    EXPECT_TRUE(std::is_sorted(outcome->progress.begin(), outcome->progress.end()));
+    EXPECT_EQ(std::adjacent_find(outcome->progress.begin(), outcome->progress.end()),
+              outcome->progress.end())
+        << "a notice without new bytes";
+    EXPECT_EQ(outcome->progress.back(), c.body.size());
     if (c.chunkSize != 0 && c.body.size() > 20 * c.chunkSize) {
         EXPECT_GT(outcome->progress.size(), 1u) << "the body came in pieces";
     }
@@ -156,6 +156,46 @@ TEST_F(Download, AnswerThatIsNotASuccessIsAnError) {
     }
 }
 
+struct FailedBodyCase {
+    const char* name;
+    Route route;
+    const char* error;
+};
+
+void PrintTo(const FailedBodyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DownloadFailedBody : public Download, public ::testing::WithParamInterface<FailedBodyCase> {
+  protected:
+    void SetUp() override { Manager::download_inactivity_limit = 300ms; }
+    void TearDown() override { Manager::download_inactivity_limit = 30s; }
+};
+
+// Each ends in one error and no completion, so the caller can go on.
+TEST_P(DownloadFailedBody, IsAnErrorAndNeverCompletes) {
+    server.route("/eng.traineddata", GetParam().route);
+    auto outcome = download(server.url("/eng.traineddata"), target());
+    finish(*outcome);
+    EXPECT_EQ(outcome->completions, 0);
+    ASSERT_EQ(outcome->errors.size(), 1u);
+    EXPECT_NE(outcome->errors[0].find(GetParam().error), std::string::npos) << outcome->errors[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, DownloadFailedBody,
+    ::testing::Values(
+        FailedBodyCase{"Empty", Route(""), "empty body"},
+        FailedBodyCase{"EmptyWithoutLength", Route("").withFraming(Framing::CloseDelimited),
+                       "empty body"},
+        // The first piece comes, then nothing while the connection stays open.
+        FailedBodyCase{"StalledAfterAPiece", Route(bytesOfSize(20000)).inChunks(1000, 1h),
+                       "no byte received in 300 ms"},
+        FailedBodyCase{"StalledInAChunkedBody",
+                       Route(bytesOfSize(2000)).withFraming(Framing::Chunked).inChunks(1000, 1h),
+                       "no byte received"}),
+    PrintedName());
+
 TEST_F(Download, ConnectionClosedHalfWayIsAnError) {
     server.route("/eng.traineddata",
                  Route(bytesOfSize(200000)).inChunks(10000, 1ms).closingAfter(50000));
@@ -180,7 +220,7 @@ TEST_F(Download, RelativeSavePathThrowsBeforeAnyRequest) {
     server.route("/eng.traineddata", Route("data"));
     EXPECT_THROW(Manager::download_file(server.url("/eng.traineddata"), "tessdata/eng"),
                  std::invalid_argument);
-    spinFor(200ms);
+    ASSERT_TRUE(downloadsGone()) << "nothing is left that could send a request";
     EXPECT_TRUE(server.requests().empty());
 }
 
@@ -189,7 +229,7 @@ TEST_F(Download, DefaultErrorHandlerWritesToTheDebugLog) {
     bool completed = false;
     Manager::download_file(server.url("/missing"), target().string(), [&] { completed = true; });
     EXPECT_TRUE(spinUntil([&] { return !log.text().empty(); }));
-    spinFor(100ms);
+    ASSERT_TRUE(downloadsGone());
     EXPECT_NE(log.text().find("Not Found"), std::string::npos) << log.text();
     EXPECT_FALSE(completed);
 }

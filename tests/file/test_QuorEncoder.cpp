@@ -37,7 +37,7 @@ std::vector<std::string> names(const fs::path& folder) {
     return out;
 }
 
-// Some cases check that the encoder leaves the debug log alone.
+// Some cases read what the encoder wrote to the debug log.
 const fs::path& LOG = logToTempFolder();
 
 class QuorEncoderTest : public ::testing::Test {
@@ -117,25 +117,48 @@ TEST_F(QuorEncoderTest, TextIsItsUtf8BytesAsTheyStand) {
 }
 
 TEST_F(QuorEncoderTest, UnknownExtensionIsReportedOnTheConsoleNotTheLog) {
+    const LogSince caseLog;
     ::testing::internal::CaptureStderr();
     QuorEncoder::add_file(gradient(4, 4, false), folder(), "scan", "gif");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Format de fichier inconnu\n");
-    EXPECT_FALSE(fs::exists(LOG));
+    EXPECT_EQ(caseLog.text(), "");
     EXPECT_TRUE(names(dir.path()).empty());
     // the queue goes on
     QuorEncoder::add_txt_file("next", folder(), "next");
     EXPECT_EQ(readText(dir / "next.txt"), "next");
 }
 
-TEST_F(QuorEncoderTest, FailedWriteIsDroppedSilentlyAndTheQueueGoesOn) {
+TEST_F(QuorEncoderTest, FailedWriteIsLoggedAndTheQueueGoesOn) {
+    const LogSince caseLog;
     // A file where the folder should be: the write cannot happen.
     std::FILE* blocker = std::fopen((dir / "blocker").c_str(), "w");
     std::fclose(blocker);
     EXPECT_NO_THROW(
         QuorEncoder::add_file(gradient(4, 4, false), folder() + "/blocker", "temp", "pdf"));
-    EXPECT_FALSE(fs::exists(LOG));
+    const std::string log = caseLog.text();
+    EXPECT_NE(log.find("save failed"), std::string::npos) << log;
+    EXPECT_NE(log.find(folder() + "/blocker/temp.pdf"), std::string::npos) << log;
     QuorEncoder::add_txt_file("after", folder(), "after");
     EXPECT_EQ(readText(dir / "after.txt"), "after");
+}
+
+// Only plain names: the entry must land in the folder it names.
+TEST_F(QuorEncoderTest, ANameOrExtensionThatLeavesTheFolderIsRefusedAndLogged) {
+    const fs::path inside = dir / "inside";
+    fs::create_directories(inside);
+    const std::pair<const char*, const char*> cases[] = {
+        {"../escaped", "pdf"}, {"sub/name", "pdf"}, {"..", "pdf"},  {".", "pdf"},
+        {"", "pdf"},           {"name", "../pdf"},  {"name", ".."}, {"name", "/pdf"}};
+    for (const auto& [name, extension] : cases) {
+        const LogSince caseLog;
+        QuorEncoder::add_file(gradient(4, 4, false), inside.string(), name, extension);
+        EXPECT_NE(caseLog.text().find("save refused"), std::string::npos) << name << extension;
+    }
+    const LogSince textLog;
+    QuorEncoder::add_txt_file("text", inside.string(), "../escaped");
+    EXPECT_NE(textLog.text().find("save refused"), std::string::npos);
+    EXPECT_EQ(names(dir.path()), std::vector<std::string>{"inside"});
+    EXPECT_TRUE(names(inside).empty());
 }
 
 TEST_F(QuorEncoderTest, EncodingErrorReachesTheCallerAndLaterEntriesAreServed) {

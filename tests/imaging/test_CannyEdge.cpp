@@ -128,8 +128,10 @@ TEST(CannyEdge, LeavesTheInputGreyInBlueAndRecordsTheCall) {
     EXPECT_EQ(canny.maxs->pixels, map.pixels);
 }
 
-// The edge map as the algorithm is stated, in plain real arithmetic.
-std::vector<uint32_t> referenceEdges(const Bitmap& colour, double threshold) {
+// The edge map worked out in plain real arithmetic: grey levels, gradients
+// scaled into bytes, then a pixel kept where its magnitude passes the
+// threshold and tops both neighbours along the gradient.
+std::vector<uint32_t> modelEdges(const Bitmap& colour, double threshold) {
     const int w = colour.width, h = colour.height;
     std::vector<double> g(std::size_t(w) * h);
     for (std::size_t i = 0; i < g.size(); ++i) {
@@ -162,7 +164,7 @@ std::vector<uint32_t> referenceEdges(const Bitmap& colour, double threshold) {
     return out;
 }
 
-TEST(CannyEdge, MatchesTheStatedAlgorithmOnBlurredNoise) {
+TEST(CannyEdge, MatchesARealArithmeticModelOnBlurredNoise) {
     std::mt19937 rng(21);
     for (auto [w, h] : {std::pair{88, 66}, {13, 41}, {3, 3}}) {
         Bitmap image(w, h, false);
@@ -172,7 +174,7 @@ TEST(CannyEdge, MatchesTheStatedAlgorithmOnBlurredNoise) {
         const Bitmap colour = image;
         CannyEdge canny;
         const Bitmap map = canny.traiteBitmap(image, 5);
-        EXPECT_EQ(map.pixels, referenceEdges(colour, 5)) << w << " x " << h;
+        EXPECT_EQ(map.pixels, modelEdges(colour, 5)) << w << " x " << h;
         EXPECT_FALSE(whites(map).empty() && w > 3);
     }
 }

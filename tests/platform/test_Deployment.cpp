@@ -34,6 +34,18 @@ TEST_F(DeploymentLoad, TheFileOverridesOnlyTheFieldsItNames) {
     EXPECT_EQ(Deployment::current().save_root, "/srv/scans");
 }
 
+// Settings, documents and the browser stay in one tree.
+TEST_F(DeploymentLoad, TheBrowsingRootFollowsTheSaveRootUnlessItIsSetItself) {
+    write(R"({"save_root": "/srv/scans"})");
+    EXPECT_EQ(Deployment::load(dir.path()).racine_desktop, "/srv/scans");
+    write(R"({"save_root": "/srv/scans", "racine_desktop": "/srv/browse"})");
+    EXPECT_EQ(Deployment::load(dir.path()).racine_desktop, "/srv/browse");
+    write(R"({"racine_desktop": "/srv/browse"})");
+    const DeploymentSettings alone = Deployment::load(dir.path());
+    EXPECT_EQ(alone.racine_desktop, "/srv/browse");
+    EXPECT_EQ(alone.save_root, Deployment::defaults().save_root);
+}
+
 TEST_F(DeploymentLoad, AFileThatIsNotAnObjectKeepsTheDefaults) {
     for (const char* text : {"not json", "[1, 2]", "\"text\""}) {
         write(text);

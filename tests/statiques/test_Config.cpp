@@ -114,10 +114,29 @@ INSTANTIATE_TEST_SUITE_P(
             "LanguagesNotAListKeepTheSettingsReadBefore",
             R"({"include_date":false,"file_save_name":"kept","categories":[],"ocr_languages":"eng"})",
             false, "kept", DEFAULT_TREE, "\\\"ocr_languages\\\" in params.json is not a list"},
+        // Read, copied or written back, so deep a tree would overflow the stack.
+        ReadCase{"NestedTooDeepGivesTheDefaults",
+                 R"({"include_date":false,"categories":)" + std::string(100000, '[') +
+                     std::string(100000, ']') + "}",
+                 true, "new_document", DEFAULT_TREE, "nested deeper than"},
         ReadCase{"LastCategoryNotAList", R"({"file_save_name":"kept","last_category":{"a":1}})",
                  false, "kept", DEFAULT_TREE,
                  "\\\"last_category\\\" in params.json is not a list"}),
     PrintedName());
+
+// The first use of the store is the start of the app: nothing saves yet, so
+// temporaries of ended processes are what crashed saves left behind.
+TEST_F(ConfigTest, StartUpRemovesTheTemporariesOfSavesCutShort) {
+    const std::string leftover = ".orlavine-2147483647-0badcafe.tmp";
+    put(root() / leftover, "half a pdf");
+    put(root() / "Bill" / leftover, "half a pdf");
+    put(root() / "Bill" / "bill.pdf", "a pdf");
+    start();
+    EXPECT_FALSE(fs::exists(root() / leftover));
+    EXPECT_FALSE(fs::exists(root() / "Bill" / leftover));
+    EXPECT_TRUE(fs::exists(root() / "Bill" / "bill.pdf"));
+    EXPECT_TRUE(logged("removed the leftover")) << newLog();
+}
 
 TEST_F(ConfigTest, AFileThatIsNotJsonIsReplacedOnlyOnceASettingChanges) {
     writeParams("not json");

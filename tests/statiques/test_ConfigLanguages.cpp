@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "file/Manager.h"
 #include "statiques/ConfigTestSupport.h"
 #include "support/HttpTestServer.h"
 
@@ -171,7 +172,17 @@ void PrintTo(const FailureCase& c, std::ostream* out) {
 }
 
 class ConfigLanguagesFailureTest : public ConfigLanguagesTest,
-                                   public ::testing::WithParamInterface<FailureCase> {};
+                                   public ::testing::WithParamInterface<FailureCase> {
+  protected:
+    void SetUp() override {
+        ConfigLanguagesTest::SetUp();
+        Manager::download_inactivity_limit = 300ms;
+    }
+    void TearDown() override {
+        Manager::download_inactivity_limit = 30s;
+        ConfigLanguagesTest::TearDown();
+    }
+};
 
 // A failed download leaves no file, is not counted as installed, and the
 // queue goes on with the next code.
@@ -190,11 +201,15 @@ TEST_P(ConfigLanguagesFailureTest, AFailedDownloadIsDroppedAndTheQueueGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Downloads, ConfigLanguagesFailureTest,
-    ::testing::Values(FailureCase{"NotFound", HttpTestServer::Route("Not Found", 404)},
-                      FailureCase{"ServerError", HttpTestServer::Route("oops", 500)},
-                      FailureCase{"BrokenHalfWay", HttpTestServer::Route(languageData("deu"))
-                                                       .inChunks(1000, 1ms)
-                                                       .closingAfter(5000)}),
+    ::testing::Values(
+        FailureCase{"NotFound", HttpTestServer::Route("Not Found", 404)},
+        FailureCase{"ServerError", HttpTestServer::Route("oops", 500)},
+        FailureCase{
+            "BrokenHalfWay",
+            HttpTestServer::Route(languageData("deu")).inChunks(1000, 1ms).closingAfter(5000)},
+        FailureCase{"EmptyBody", HttpTestServer::Route("")},
+        // A server that stops sending would otherwise hold the queue for the run.
+        FailureCase{"Stalled", HttpTestServer::Route(languageData("deu")).inChunks(1000, 1h)}),
     PrintedName());
 
 TEST_F(ConfigLanguagesTest, AnUnwritableFolderDropsTheCode) {
@@ -215,10 +230,13 @@ TEST_F(ConfigLanguagesTest, CodesOutsideTheTableNeverBecomePathsOrAddresses) {
     const Codes codes = {"../evil", "../../x", "eng/../fra", "", "ENG", "http://elsewhere/"};
     Config::download_packages(codes);
     Config::remove_packages(codes);
-
-    QTest::qWait(50);
-    EXPECT_TRUE(requested().empty());
     EXPECT_TRUE(Config::ocr_languages().empty());
+
+    // A download of any of them would have started before this one ends.
+    serve("eng");
+    Config::download_packages({"eng"});
+    ASSERT_TRUE(waitForFile(installed("eng")));
+    EXPECT_EQ(requested(), Codes{"/eng.traineddata"});
     EXPECT_TRUE(fs::exists(root() / "evil.traineddata"));
     EXPECT_TRUE(logged("unknown language code ignored: ../evil"));
 }

@@ -199,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"the edge twin: the extractor's own", false, std::nullopt, 3, 1.5, 20, 30}),
     PrintedName());
 
-// The twins carry one command each; the other is refused without an answer.
+// The twins carry one command each; the other is refused with an answer
+// that holds no values.
 TEST_F(WorkerFullOpsTest, EachTwinCarriesOnlyItsOwnCommand) {
     const json desk = pixelArguments(emptyDesk());
     testing::internal::CaptureStderr();
@@ -207,8 +208,8 @@ TEST_F(WorkerFullOpsTest, EachTwinCarriesOnlyItsOwnCommand) {
     const auto refusedSave = carryOut<WorkerEdgeDectection>(
         "save_file", pixelArguments(emptyDesk(), json::array({dir.path().string()})));
     const std::string console = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(refusedFind.empty());
-    EXPECT_TRUE(refusedSave.empty());
+    EXPECT_EQ(refusedFind, std::vector<json>{json::array({"find_edges"})});
+    EXPECT_EQ(refusedSave, std::vector<json>{SAVED});
     EXPECT_NE(console.find("no operation \"find_edges\""), std::string::npos);
     EXPECT_NE(console.find("no operation \"save_file\""), std::string::npos);
 

@@ -195,6 +195,7 @@ struct RefusedCase {
     const char* what;
     const char* name;
     json arguments;
+    json answer;
     const char* notice;
 };
 
@@ -205,30 +206,58 @@ void PrintTo(const RefusedCase& c, std::ostream* out) {
 class RefusedCommandTest : public WorkerManagerTest,
                            public ::testing::WithParamInterface<RefusedCase> {};
 
-// The worker goes on in order, so once the next command is answered the
-// refused one can no longer be.
-TEST_P(RefusedCommandTest, GetsNoAnswerAndANotice) {
+// A refused command is answered too, so the good "find_edges" of the next
+// sender gets its own reports and answer, not the refused one's place.
+TEST_P(RefusedCommandTest, IsAnsweredSoTheNextSenderGetsItsOwnAnswer) {
     auto refused = std::make_shared<Inbox>();
     auto next = std::make_shared<Inbox>();
     testing::internal::CaptureStderr();
     ASSERT_TRUE(send(GetParam().name, refused, GetParam().arguments));
-    ASSERT_TRUE(send("nap", next));
+    ASSERT_TRUE(send("find_edges", next, json::array({7})));
     const bool answered = QTest::qWaitFor([&] { return !next->results.empty(); }, 5000);
     const std::string console = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(answered);
-    EXPECT_TRUE(refused->results.empty());
+    EXPECT_EQ(refused->results, std::vector<json>{GetParam().answer});
     EXPECT_TRUE(refused->progress.empty());
+    EXPECT_EQ(next->results, std::vector<json>{json::array({7})});
+    EXPECT_EQ(next->progress, (std::vector<double>{71, 72}));
     EXPECT_NE(console.find(GetParam().notice), std::string::npos) << console;
 }
 
-INSTANTIATE_TEST_SUITE_P(Worker, RefusedCommandTest,
-                         ::testing::Values(RefusedCase{"UnknownOperation", "scan_text",
-                                                       json::array(), "no operation \"scan_text\""},
-                                           RefusedCase{"TooFewArguments", "find_edges",
-                                                       json::array(), "takes 1 arguments, not 0"},
-                                           RefusedCase{"TooManyArguments", "find_edges",
-                                                       json::array({1, 2}), "not 2"}),
-                         PrintedName());
+INSTANTIATE_TEST_SUITE_P(
+    Worker, RefusedCommandTest,
+    ::testing::Values(RefusedCase{"UnknownOperation", "scan_text", json::array(), json::array(),
+                                  "no operation \"scan_text\""},
+                      RefusedCase{"TooFewArguments", "find_edges", json::array(), json::array({-1}),
+                                  "takes 1 arguments, not 0"},
+                      RefusedCase{"TooManyArguments", "find_edges", json::array({1, 2}),
+                                  json::array({-1}), "not 2"}),
+    PrintedName());
+
+// Text that is not UTF-8 cannot be written as JSON; the notices about it
+// must neither throw nor stop the worker.
+TEST_F(WorkerManagerTest, AMessageHoldingTextThatIsNotUtf8LeavesTheWorkerServing) {
+    const std::string notUtf8 = "\xff\xfe page";
+    std::vector<json> answers;
+    WorkerChannel channel([&](json message) { answers.push_back(std::move(message)); });
+    std::thread worker([&] { FakeRoot().serve(channel); });
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(channel.sendToWorker(json::array({json::array({notUtf8})})));
+    ASSERT_TRUE(channel.sendToWorker(json::array({notUtf8, 1})));
+    ASSERT_TRUE(channel.sendToWorker(json::array({"find_edges", notUtf8})));
+    ASSERT_TRUE(channel.sendToWorker(json::array({"find_edges", 3})));
+    const bool served = QTest::qWaitFor([&] { return answers.size() == 5; }, 5000);
+    const std::string console = testing::internal::GetCapturedStderr();
+    channel.close();
+    worker.join();
+    ASSERT_TRUE(served) << console;
+    EXPECT_EQ(answers[0], json::array({notUtf8}));
+    EXPECT_EQ(answers[1], json::array({"find_edges", -1}));
+    EXPECT_EQ(answers.back(), json::array({"find_edges", 3}));
+    EXPECT_NE(console.find("must start with its name"), std::string::npos) << console;
+
+    EXPECT_THROW(manager->command("find_edges", {}, {}, json(notUtf8)), std::invalid_argument);
+}
 
 TEST_F(WorkerManagerTest, MessagesWithoutARegistrationAreDroppedWithANotice) {
     auto next = std::make_shared<Inbox>();
@@ -250,7 +279,12 @@ TEST_F(WorkerManagerTest, DestroyingTheManagerStopsTheWorkerAndSilencesItsAnswer
     manager.reset();
     // The command in hand is finished; the ones still queued are not run.
     EXPECT_LT(FakeRoot::naps.load(), 50);
-    QTest::qWait(50);
+    // Whatever the worker posted came before this, so once it has run every
+    // answer that could have arrived would have.
+    bool drained = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { drained = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, 5000));
     EXPECT_TRUE(inbox->results.empty());
 }
 

@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadBuffer{"a real width", json::binary(std::vector<uint8_t>(16)), 2.5, 2, "width"},
         BadBuffer{"a width past 32 bits", json::binary(std::vector<uint8_t>(16)), 1LL << 33, 1,
                   "width"},
-        BadBuffer{"bytes as a list", json::array({0, 0, 0, 0}), 1, 1, "byte buffer"}),
+        BadBuffer{"bytes as a list", json::array({0, 0, 0, 0}), 1, 1, "byte buffer"},
+        BadBuffer{"a width as text that is not UTF-8", json::binary(std::vector<uint8_t>(16)),
+                  "\xff\xfe", 2, "width"}),
     PrintedName());
 
 TEST(CornerArrayTest, FlattensPointsInOrderAndBack) {

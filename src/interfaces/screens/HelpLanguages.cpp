@@ -8,8 +8,8 @@ const std::vector<CharRange> JAPANESE = {{12352, 12447}, {12448, 12543}, {12032,
 
 }  // namespace
 
-// Thirteen rows carry the Arabic range alone, whatever their script: the table
-// stands as the app has always shipped it.
+// Thirteen rows carry the Arabic range alone, whatever their script: the
+// recognition builds its character list from these ranges exactly as listed.
 const std::vector<LanguageOption> Help::languages_options = {
     {"afr", "Afrikaans", ARABIC},
     {"ara", "\u202Bالعربية", ARABIC},

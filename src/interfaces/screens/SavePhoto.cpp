@@ -121,6 +121,8 @@ void SavePhoto::init_date() {
     itemStyle.size /= 2;
     date_spinner = add(new DateSpinner(QDate(1970, 1, 1), QDate(2050, 12, 31), date, itemStyle));
     Main::setCoords(date_spinner, 3, 57, 94, 20);
+    // The box reaches a few pixels into the spinner's top: keep it whole.
+    date_check->raise();
     connect(date_spinner, &DateSpinner::valueChanged, this, [this](QDate value) {
         date = value;
         refresh_path();

@@ -39,7 +39,7 @@ DateSpinner::DateSpinner(QDate minimum, QDate maximum, QDate value, const TextSt
                                  .arg(hex(Config::COLOR_BACKGROUND_2), hex(Config::COLOR_TXT_DARK),
                                       hex(0xD4E6F2), hex(Config::COLOR_ICONE)));
         connect(wheel, &QListWidget::currentRowChanged, this, [this, w](int row) {
-            if (!filling_ && row >= 0) picked(Wheel(w), row);
+            if (!filling_ && row >= 1) picked(Wheel(w), row - 1);
         });
         wheels_[w] = wheel;
     }
@@ -59,11 +59,18 @@ void DateSpinner::fillWheels() {
     filling_ = true;
     const QLocale locale = interfaceLocale();
     auto fill = [](QListWidget* wheel, const QStringList& texts) {
-        if (wheel->count() == texts.size()) return;
+        if (wheel->count() == texts.size() + PADDING_ROWS) return;
         wheel->clear();
-        wheel->addItems(texts);
-        for (int i = 0; i < wheel->count(); ++i)
-            wheel->item(i)->setTextAlignment(Qt::AlignCenter);
+        // Blank rows around the entries let the first and the last reach the
+        // picked row's place too.
+        auto blank = [wheel] { (new QListWidgetItem(wheel))->setFlags(Qt::NoItemFlags); };
+        blank();
+        for (const QString& text : texts) {
+            auto* item = new QListWidgetItem(text, wheel);
+            item->setTextAlignment(Qt::AlignCenter);
+        }
+        for (int i = 1; i < PADDING_ROWS; ++i)
+            blank();
     };
     QStringList days, months, years;
     for (int d = 1; d <= value_.daysInMonth(); ++d)
@@ -85,12 +92,15 @@ void DateSpinner::showValue() {
     const std::array<int, 3> rows{value_.day() - 1, value_.month() - 1,
                                   value_.year() - minimum_.year()};
     for (int w = Day; w <= Year; ++w) {
-        wheels_[w]->setCurrentRow(rows[w]);
-        // The picked row stays second from the top, where the eye expects it.
-        wheels_[w]->scrollToItem(wheels_[w]->item(std::max(0, rows[w] - 1)),
-                                 QAbstractItemView::PositionAtTop);
+        wheels_[w]->setCurrentRow(rows[w] + 1);
+        // The picked row of every wheel stays second from the top, in one band.
+        wheels_[w]->scrollToItem(wheels_[w]->item(rows[w]), QAbstractItemView::PositionAtTop);
     }
     filling_ = false;
+}
+
+QListWidgetItem* DateSpinner::entry(Wheel which, int index) const {
+    return wheels_[which]->item(index + 1);
 }
 
 void DateSpinner::picked(Wheel which, int row) {

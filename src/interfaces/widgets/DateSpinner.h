@@ -7,6 +7,7 @@
 #include "interfaces/widgets/TextStyle.h"
 
 class QListWidget;
+class QListWidgetItem;
 
 // A date spinner: three wheels, day, month and year, between a first and a
 // last day. Each wheel shows four rows; a tap on a row picks it. A day that
@@ -25,6 +26,9 @@ class DateSpinner : public QWidget {
     QDate minimum() const { return minimum_; }
     QDate maximum() const { return maximum_; }
     QListWidget* wheel(Wheel which) const { return wheels_[which]; }
+    // A wheel's row for its `index`th entry (from 0: the first day, January,
+    // the first year).
+    QListWidgetItem* entry(Wheel which, int index) const;
 
   signals:
     void valueChanged(QDate value);
@@ -40,4 +44,6 @@ class DateSpinner : public QWidget {
     QDate minimum_, maximum_, value_;
     std::array<QListWidget*, 3> wheels_{};
     bool filling_ = false;
+    // One blank row above the entries, two below.
+    static constexpr int PADDING_ROWS = 3;
 };

@@ -77,15 +77,17 @@ class SaveScreen : public ShellFixture {
                               tree()->visualItemRect(item).center());
         }
     }
-    static void tapRow(QListWidget* wheel, int row) {
-        wheel->scrollToItem(wheel->item(row));
+    void tapRow(DateSpinner::Wheel which, int index) const {
+        QListWidget* wheel = spinner()->wheel(which);
+        QListWidgetItem* item = spinner()->entry(which, index);
+        wheel->scrollToItem(item);
         QTest::mouseClick(wheel->viewport(), Qt::LeftButton, {},
-                          wheel->visualItemRect(wheel->item(row)).center());
+                          wheel->visualItemRect(item).center());
     }
     void pickDate(QDate day) const {
-        tapRow(spinner()->wheel(DateSpinner::Year), day.year() - 1970);
-        tapRow(spinner()->wheel(DateSpinner::Month), day.month() - 1);
-        tapRow(spinner()->wheel(DateSpinner::Day), day.day() - 1);
+        tapRow(DateSpinner::Year, day.year() - 1970);
+        tapRow(DateSpinner::Month, day.month() - 1);
+        tapRow(DateSpinner::Day, day.day() - 1);
     }
     void setIncludeDate(bool on) const {
         if (dateBox()->isChecked() != on) tap(dateBox());
@@ -299,7 +301,7 @@ TEST_F(SaveScreen, TheDateSpinnerRunsFrom1970To2050AndStartsToday) {
     pickDate({2050, 12, 31});
     EXPECT_EQ(shownPath().toStdString(), savePath("/2050_12_31 new_document.pdf"));
     // A day the new month lacks becomes its last one.
-    tapRow(spinner()->wheel(DateSpinner::Month), 1);
+    tapRow(DateSpinner::Month, 1);
     EXPECT_EQ(spinner()->value(), QDate(2050, 2, 28));
 }
 

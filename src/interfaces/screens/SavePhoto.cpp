@@ -59,11 +59,11 @@ bool moveWithoutReplacing(const fs::path& from, const fs::path& to) {
         made.push_back(folder);
         if (folder == folder.parent_path()) break;
     }
-    bool moved = fs::create_directories(to.parent_path(), error) || !error;
-    moved = moved && renameNoReplace(from, to);
+    fs::create_directories(to.parent_path(), error);
+    const bool moved = !error && renameNoReplace(from, to);
     if (!moved) {
-        Trace::out("move_pdf: " + from.string() + " not moved to " + to.string() + ": " +
-                   std::string(std::strerror(errno)));
+        const std::string why = error ? error.message() : std::string(std::strerror(errno));
+        Trace::out("move_pdf: " + from.string() + " not moved to " + to.string() + ": " + why);
         for (const fs::path& folder : made)
             fs::remove(folder, error);  // deepest first
     }

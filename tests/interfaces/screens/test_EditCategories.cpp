@@ -2,7 +2,9 @@
 #include <filesystem>
 
 #include "interfaces/screens/EditCategories.h"
+#include "interfaces/screens/SavePhoto.h"
 #include "interfaces/widgets/Button.h"
+#include "interfaces/widgets/CategoryTree.h"
 #include "support/ShellFixture.h"
 
 using nlohmann::json;
@@ -50,6 +52,9 @@ TEST_P(CategoryText, ConfirmStoresTheTreeTheTextDescribesAndWritesIt) {
     EXPECT_EQ(Config::categories(), GetParam().tree);
     EXPECT_EQ(root()->shownId(), "Save");
     EXPECT_EQ(json::parse(paramsFile())["categories"], GetParam().tree);
+    // The save screen it returns to offers the new tree.
+    auto* offered = current<SavePhoto>()->findChild<CategoryTree*>();
+    EXPECT_EQ(size_t(offered->topLevelItemCount()), GetParam().tree.size());
 }
 
 const json ABCD =

@@ -286,6 +286,18 @@ TEST_F(SaveScreen, WithNoPageInProgressTheFileIsOfferedOnTheFirstFrame) {
     EXPECT_NE(saveButton(), nullptr);
 }
 
+TEST_F(SaveScreen, ASelectionTakenAwayLeavesNoCategoryPathAtAll) {
+    open();
+    setIncludeDate(false);
+    EXPECT_EQ(shownPath().toStdString(), savePath("/new_document.pdf"));
+    pick({3});
+    EXPECT_EQ(shownPath().toStdString(), savePath("Buyings/new_document.pdf"));
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      tree()->visualItemRect(tree()->itemAt({3})).center());
+    ASSERT_TRUE(tree()->selectedItems().isEmpty());
+    EXPECT_EQ(shownPath().toStdString(), savePath("new_document.pdf"));
+}
+
 TEST_F(SaveScreen, TheWholeNameIsSelectedSoonAfterTheFieldTakesTheFocus) {
     open();
     window->activateWindow();

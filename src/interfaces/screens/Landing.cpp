@@ -80,14 +80,17 @@ Landing::Landing() {
         tabs->addTab(texte(key.toStdString()));
     tabs->setFont(Main::police_base.qfont());
     const QRectF bar = Main::realGeometry(tabs);
+    // Every tab carries the underline's room, so the bar's height holds it.
+    const int underline = 4;
     tabs->setStyleSheet(QString("QTabBar::tab { width: %1px; height: %2px; color: %3;"
-                                " background: transparent; border: none; }"
-                                "QTabBar::tab:selected { color: %4;"
-                                " border-bottom: 4px solid %5; }")
+                                " background: transparent; border: none;"
+                                " border-bottom: %6px solid transparent; }"
+                                "QTabBar::tab:selected { color: %4; border-bottom-color: %5; }")
                             .arg(int(bar.width() / listed_tabs.size()))
-                            .arg(int(bar.height()))
+                            .arg(int(bar.height()) - underline)
                             .arg(Main::police_base.color.name(), Main::police_foncee.color.name(),
-                                 hex(Config::COLOR_ICONE)));
+                                 hex(Config::COLOR_ICONE))
+                            .arg(underline));
 
     redraw_list();
     add(liste);

@@ -87,6 +87,7 @@ void ResizePhoto::initAspect() {
     QImage veil(1, 1, QImage::Format_ARGB32);
     veil.fill(QColor(0, 0, 0, int(std::lround(0.01 * 255))));
     touchArea = add(new Quad(veil));
+    touchArea->setObjectName("touchArea");
     touchArea->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     Main::setRealGeometry(touchArea, QRectF(Main::getRectangle(5, 5).topLeft(), QSizeF(S, L)));
     touchArea->installEventFilter(this);
@@ -164,12 +165,14 @@ void ResizePhoto::showBack() {
     if (back) return;
     back =
         add(Main::button_nav(MaterialDesignIcons::keyboard_return.texture(), "Camera", 15, 20, 88));
+    back->setObjectName("back");
 }
 
 void ResizePhoto::showForward() {
     if (forward) return;
     forward =
         add(Main::button_nav(MaterialDesignIcons::content_save.texture(), "Process", 15, 80, 88));
+    forward->setObjectName("forward");
 }
 
 bool ResizePhoto::eventFilter(QObject* watched, QEvent* event) {

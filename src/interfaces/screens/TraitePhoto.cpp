@@ -31,8 +31,10 @@ double distance(Point2D a, Point2D b) {
 
 TraitePhoto::TraitePhoto() {
     quad = add(new Quad);
-    add(Main::button_nav(MaterialDesignIcons::cancel.texture(), "Camera", 15, 20, 88));
+    add(Main::button_nav(MaterialDesignIcons::cancel.texture(), "Camera", 15, 20, 88))
+        ->setObjectName("cancel");
     save = add(Main::button_nav(MaterialDesignIcons::content_save.texture(), "Save", 15, 80, 88));
+    save->setObjectName("save");
     traite_photo();
 }
 

@@ -40,6 +40,11 @@ TraitePhoto::TraitePhoto() {
 
 TraitePhoto::~TraitePhoto() = default;
 
+void TraitePhoto::dispose() {
+    if (straightened_ && !sent) enter_frame();
+    disconnect(frames);
+}
+
 std::optional<Bitmap> TraitePhoto::straighten(const Bitmap& photo,
                                               const std::vector<Point2D>& corners) {
     if (auto page = ExtractionCarte::frontaliser(photo, corners)) return page;
@@ -104,7 +109,8 @@ void TraitePhoto::traite_photo() {
 }
 
 void TraitePhoto::enter_frame() {
-    if (!Main::worker || Main::worker->state() != WorkerState::Running) return;
+    if (sent || !Main::worker || Main::worker->state() != WorkerState::Running) return;
+    sent = true;
     disconnect(frames);
     nlohmann::json arguments = PixelBuffer::fromBitmap(*finie);
     arguments.push_back(Main::explorer ? Main::explorer->reset() : Config::SAVE_PATH());

@@ -23,6 +23,9 @@ class TraitePhoto : public BaseScreen {
   public:
     TraitePhoto();
     ~TraitePhoto() override;
+    // A page not yet sent is sent now if the worker runs: leaving at once
+    // gives the same working file as leaving a moment later.
+    void dispose() override;
 
     // Where the working file "temp.pdf" of the current page stands, so that
     // the save screen never takes an older run's file for this page's:
@@ -58,6 +61,7 @@ class TraitePhoto : public BaseScreen {
 
     std::optional<Bitmap> finie;
     bool straightened_ = false;
+    bool sent = false;
     Quad* quad = nullptr;
     Button* save = nullptr;
     QMetaObject::Connection frames;

@@ -172,7 +172,8 @@ QCheckBox* Main::checker(bool initial_state, std::function<void(bool)> cb, doubl
     if (width == 0) setRealGeometry(box, QRectF(realGeometry(box).topLeft(), QSizeF(side, side)));
     QRectF area = realGeometry(box);
     side = std::min({side, area.width(), area.height()});
-    int px = std::max(8, int(side));
+    // The theme draws a 2-pixel border round the indicator.
+    int px = std::max(8, int(side) - 4);
     box->setStyleSheet(QString("QCheckBox::indicator { width: %1px; height: %1px; }").arg(px));
     QObject::connect(box, &QCheckBox::toggled, box, [cb = std::move(cb)](bool on) {
         if (cb) cb(on);

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QLabel>
+#include <QPointF>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "Main.h"
+#include "interfaces/widgets/Button.h"
 #include "statiques/Traduction.h"
 #include "statiques/Traductions.h"
 
@@ -31,3 +35,19 @@ class DeviceLocale {
   private:
     std::optional<std::string> saved_;
 };
+
+// The screen's button centred on the point, in percent of the usable screen.
+inline Button* buttonAt(QWidget* screen, double x, double y) {
+    const QPointF centre = Main::getRectangle(x, y).topLeft();
+    for (Button* button : screen->findChildren<Button*>())
+        if ((Main::realGeometry(button).center() - centre).manhattanLength() < 1e-6) return button;
+    return nullptr;
+}
+
+// The screen's label whose box has its top-left corner on the point.
+inline QLabel* labelAt(QWidget* screen, double x, double y) {
+    const QPointF corner = Main::getRectangle(x, y).topLeft();
+    for (QLabel* label : screen->findChildren<QLabel*>())
+        if ((Main::realGeometry(label).topLeft() - corner).manhattanLength() < 1e-6) return label;
+    return nullptr;
+}

@@ -2,8 +2,8 @@
 #include <QUrl>
 #include <vector>
 
-#include "interfaces/screens/DeviceLocale.h"
 #include "interfaces/screens/Help.h"
+#include "interfaces/screens/ScreenTestSupport.h"
 #include "interfaces/widgets/Button.h"
 #include "interfaces/widgets/Quad.h"
 #include "platform/SystemViewer.h"
@@ -60,21 +60,6 @@ class HelpScreen : public ShellFixture {
         root()->showScreen("Help");
         return current<Help>();
     }
-    // The button centred on the point, in percent of the usable screen.
-    static Button* buttonAt(Help* help, double x, double y) {
-        QPointF centre = Main::getRectangle(x, y).topLeft();
-        for (Button* button : help->findChildren<Button*>())
-            if ((Main::realGeometry(button).center() - centre).manhattanLength() < 1e-6)
-                return button;
-        return nullptr;
-    }
-    static QLabel* labelAt(Help* help, double x, double y) {
-        QPointF corner = Main::getRectangle(x, y).topLeft();
-        for (QLabel* label : help->group->findChildren<QLabel*>())
-            if ((Main::realGeometry(label).topLeft() - corner).manhattanLength() < 1e-6)
-                return label;
-        return nullptr;
-    }
     static QString encoded(const QUrl& url) { return url.toString(QUrl::FullyEncoded); }
 
     std::vector<QUrl> opened;
@@ -124,7 +109,7 @@ TEST_F(HelpScreen, TheAddressesAreTheDeploymentsSettings) {
 TEST_F(HelpScreen, TheTextsAreNoLinks) {
     Help* help = show();
     for (const LinkCase& row : linkCases()) {
-        QLabel* text = labelAt(help, 20, row.height - 6.5);
+        QLabel* text = labelAt(help->group, 20, row.height - 6.5);
         ASSERT_NE(text, nullptr);
         tap(text);
     }
@@ -146,7 +131,7 @@ TEST_P(HelpTexts, ShowTheRowsTextsBesideTheirIcons) {
     Help* help = show();
     const QRectF box = Main::getRectangle(0, 0, 80, 12);
     for (const LinkCase& row : linkCases()) {
-        QLabel* text = labelAt(help, 20, row.height - 6.5);
+        QLabel* text = labelAt(help->group, 20, row.height - 6.5);
         ASSERT_NE(text, nullptr) << row.english.toStdString();
         EXPECT_EQ(text->text(), row.english);
         EXPECT_EQ(Main::realGeometry(text).size(), box.size());

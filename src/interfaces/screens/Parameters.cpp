@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <algorithm>
 
 #include "Main.h"
@@ -98,9 +97,10 @@ Parameters::Parameters() {
         name->setBuddy(box);
         name->installEventFilter(this);
     }
-    const QRectF last =
+    // Tall enough for the last row's box, with a little room beneath it.
+    const QRectF rowsArea =
         Main::getRectangle(0, 0, 94, ROW_STEP * double(languages_options.size()) + 1);
-    rows->resize(int(Main::realGeometry(list).width()), int(last.height()));
+    rows->resize(int(Main::realGeometry(list).width()), int(rowsArea.height()));
     list->setWidget(rows);
     add(list);
 

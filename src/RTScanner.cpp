@@ -111,11 +111,13 @@ void RTScanner::onResult(const nlohmann::json& values) {
     } catch (const std::exception& failure) {
         Trace::out(nlohmann::json{{"RTScanner", "answer dropped"}, {"failed", failure.what()}});
     }
-    // To display pixels, one factor for both axes; only points strictly inside count.
+    // To display pixels, one scale for both axes; only points strictly inside
+    // count. Dividing first keeps a point on the thumbnail's edge exactly on
+    // the picture's edge.
     std::vector<Point2D> kept;
-    const double factor = rewidth / width_mini, height = rewidth / video_ratio;
+    const double height = rewidth / video_ratio;
     for (const Point2D& p : found) {
-        const Point2D q{p.x * factor, p.y * factor};
+        const Point2D q{p.x / width_mini * rewidth, p.y / width_mini * rewidth};
         if (q.x > 0 && q.x < rewidth && q.y > 0 && q.y < height) kept.push_back(q);
     }
     if (kept.size() >= 4) {

@@ -13,6 +13,6 @@ struct SamplePage {
     static constexpr int HEIGHT = 2448;
     // The page's corners in photo pixels, as the page reads: its top-left,
     // top-right, bottom-right and bottom-left.
-    static constexpr std::array<Point2D, 4> PAGE = {Point2D{430, 2080}, Point2D{540, 400},
-                                                    Point2D{2880, 250}, Point2D{2980, 2250}};
+    static constexpr std::array<Point2D, 4> PAGE = {Point2D{400, 2060}, Point2D{560, 420},
+                                                    Point2D{2900, 230}, Point2D{2740, 2270}};
 };

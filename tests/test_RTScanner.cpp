@@ -344,3 +344,31 @@ TEST_F(ScannerTest, FramesBeforeTheWorkerExistsSendNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+class ScannerWithoutCamera : public ScannerTest {
+  protected:
+    void adjust(DeploymentSettings& settings) override {
+        settings.camera_still = "true";
+        settings.camera_image = (dir / "missing.jpg").string();
+    }
+};
+
+TEST_F(ScannerWithoutCamera, ShowsNothingSendsNothingAndIgnoresTheShutter) {
+    startScripted({GOOD});
+    RTScanner scanner(960, 88);
+    EXPECT_EQ(scanner.camera, nullptr);
+    for (int i = 0; i < 20; ++i) {
+        FrameClock::instance().tick();
+        QTest::qWait(5);
+    }
+    EXPECT_EQ(WorkerScript::received, 0);
+    EXPECT_TRUE(scanner.affichage->isHidden());
+    QWidget button;
+    scanner.takePhoto(&button);
+    EXPECT_FALSE(Main::photo.has_value());
+    scanner.remove();
+}
+
+}  // namespace

@@ -334,13 +334,23 @@ TEST_F(ScannerTest, RemovedScannersLateAnswerChangesNothingAndSendsNothing) {
     EXPECT_EQ(WorkerScript::received, 1);
 }
 
-TEST_F(ScannerTest, FramesBeforeTheWorkerExistsSendNothing) {
+TEST_F(ScannerTest, FramesWithoutARunningWorkerSendNothingAndLaterFramesTryAgain) {
     start();
-    ASSERT_EQ(Main::worker, nullptr);
+    waitForWorker();
+    Main::worker.reset();
     RTScanner scanner(960, 88);
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 5; ++i)
         FrameClock::instance().tick();
     EXPECT_FALSE(scanner.working);
+
+    WorkerScript::reset({GOOD});
+    Main::worker = std::make_unique<WorkerManager>(WorkerManager::rootClass<ScriptedRoot>());
+    for (int i = 0; i < 5; ++i)
+        FrameClock::instance().tick();
+    EXPECT_FALSE(scanner.working);
+    Main::worker->start();
+    ASSERT_TRUE(waitForCommands(2));
+    EXPECT_EQ(scanner.res.size(), 4u);
 }
 
 }  // namespace

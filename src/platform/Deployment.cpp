@@ -32,12 +32,23 @@ DeploymentSettings& stored() {
     return settings;
 }
 
-#define ORLAVINE_DEPLOYMENT_FIELDS(X)                                                    \
-    X(trace_file)                                                                        \
-    X(racine_desktop)                                                                    \
-    X(pdf_producer) X(pdf_creator) X(tessdata_url) X(tracking_id) X(collect_url)         \
-        X(help_paypal_url) X(help_twitter_url) X(help_facebook_url) X(help_feedback_url) \
-            X(help_google_plus_url) X(save_root) X(camera_image) X(camera_still) X(window_size)
+#define ORLAVINE_DEPLOYMENT_FIELDS(X) \
+    X(trace_file)                     \
+    X(racine_desktop)                 \
+    X(pdf_producer)                   \
+    X(pdf_creator)                    \
+    X(tessdata_url)                   \
+    X(tracking_id)                    \
+    X(collect_url)                    \
+    X(help_paypal_url)                \
+    X(help_twitter_url)               \
+    X(help_facebook_url)              \
+    X(help_feedback_url)              \
+    X(help_google_plus_url)           \
+    X(save_root)                      \
+    X(camera_image)                   \
+    X(camera_still)                   \
+    X(window_size)
 
 }  // namespace
 

@@ -236,6 +236,7 @@ int main(int argc, char** argv) {
     const std::string path = argc > 1 ? argv[1] : "sample_page.jpg";
     PhotoLook look;
     look.lightFalloff = 0.35;
+    look.desk = 0x3E3229;  // dark enough that the page edges outvote the lines of text
     look.noise = 2;
     look.seed = 7;
     const std::vector<Point2D> corners(SamplePage::PAGE.begin(), SamplePage::PAGE.end());

@@ -34,7 +34,7 @@ QPushButton#Button:pressed { background: #D4E6F2; }
 QPushButton#Button:disabled { background: #E4EDF3; }
 QLabel#PanelTitle { background: #7FA9C6; color: #0C2936; padding: 0 6px; }
 QCheckBox::indicator { border: 2px solid #0C2936; border-radius: 4px; background: #F5F9FC; }
-QCheckBox::indicator:checked { background: #06AAA6; }
+QCheckBox::indicator:checked { background: #06AAA6; image: url(:/assets/tick.png); }
 )";
 
 }  // namespace

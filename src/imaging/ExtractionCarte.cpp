@@ -159,8 +159,9 @@ std::optional<std::array<Point2D, 4>> chercher(const Croisements& croix,
                     const double score = H[i].Z + H[j].Z + V[k].Z + V[l].Z;
                     if (best && !(score > bestScore)) continue;
                     const std::array<Point2D, 4> ordered = parCheminLePlusCourt(t);
-                    // Signed: a clockwise order is never taken, however large.
-                    if (signedArea(ordered.data(), ordered.size()) > minArea) {
+                    // Either turning order: which way round the corners come
+                    // depends only on the order the lines happened to come in.
+                    if (std::abs(signedArea(ordered.data(), ordered.size())) > minArea) {
                         best = ordered;
                         bestScore = score;
                     }
@@ -308,9 +309,10 @@ void ExtractionCarte::etirerContraste(Bitmap& image, int b0, int b1) {
     // stretch: the levels stay as they are rather than becoming infinite.
     if (b1 == b0) return;
     const double gain = 255.0 / (b1 - b0);
-    // b0 divided by the gain, not multiplied, so b0 itself lands above black.
-    // The levels are rounded to the nearest (halves up) and clamped.
-    const double offset = -b0 / gain;
+    // [b0, b1] onto [0, 255]: the levels around the page keep their
+    // differences instead of all turning white. Rounded to the nearest
+    // (halves up) and clamped.
+    const double offset = -b0 * gain;
     ColorTransform t;
     t.redMultiplier = t.greenMultiplier = t.blueMultiplier = gain;
     t.redOffset = t.greenOffset = t.blueOffset = offset;
@@ -321,9 +323,11 @@ GroupesLignes ExtractionCarte::regrouper(std::vector<Point3D> lignes) {
     GroupesLignes g;
     if (lignes.empty()) return g;
     const double first = lignes[0].X;
-    // From the last line down, the first one last; no wrap-around at 180°.
+    // From the last line down, the first one last. Orientations compare
+    // modulo 180°: a line at 178° and one at 2° are the two sides of an upright
+    // page in perspective.
     for (std::size_t i = lignes.size(); i-- > 0;) {
-        if (std::cos(first - lignes[i].X) > 0.7) {
+        if (std::abs(std::cos(first - lignes[i].X)) > 0.7) {
             g.lignes_horizontales.push_back(lignes[i]);
             lignes.erase(lignes.begin() + std::ptrdiff_t(i));
         }
@@ -373,12 +377,13 @@ std::vector<Point2D> ExtractionCarte::detecterIntersections(
 std::optional<Point2D> ExtractionCarte::lineIntersectLine(Point2D A, Point2D B, Point2D E,
                                                           Point2D F) {
     // Orientation: the cross product of the unit directions is sin(θ₂ − θ₁) for
-    // lines made by segmentOf, so only pairs whose second normal turns 45° to
-    // 135° past the first pass. A NaN angle (rounding past ±1) passes.
+    // lines made by segmentOf; the lines must be 45° to 135° apart, turning
+    // either way (a page's sides lean both ways). A NaN angle (rounding past
+    // ±1) passes.
     const double lu = distance(A, B), lv = distance(E, F);
     const Point2D u{(A.x - B.x) / lu, (A.y - B.y) / lu};
     const Point2D v{(E.x - F.x) / lv, (E.y - F.y) / lv};
-    const double angle = std::acos(u.x * v.y - u.y * v.x) * 57.2957795131;
+    const double angle = std::acos(std::abs(u.x * v.y - u.y * v.x)) * 57.2957795131;
     if (angle > 45) return std::nullopt;
 
     const double a1 = B.y - A.y, b1 = A.x - B.x, c1 = B.x * A.y - A.x * B.y;

@@ -61,9 +61,9 @@ class ExtractionCarte {
     static std::vector<Point2D> detecterIntersections(
         const std::vector<Point2D>& lignes_horizontales,
         const std::vector<Point2D>& lignes_verticales);
-    // The crossing of segments A–B and E–F; nothing unless the direction of
-    // E–F turns 45° to 135° past that of A–B (one way round only), the lines
-    // are not parallel and they meet on both segments.
+    // The crossing of segments A–B and E–F; nothing unless their directions
+    // are 45° to 135° apart (turning either way), the lines are not parallel
+    // and they meet on both segments.
     static std::optional<Point2D> lineIntersectLine(Point2D A, Point2D B, Point2D E, Point2D F);
 
     // The stages of extrairePoints, each usable alone.
@@ -72,11 +72,12 @@ class ExtractionCarte {
     // The levels at which the cumulated counts pass 15 % and 85 %.
     static std::pair<int, int> bornesHistogramme(const Histogram& histogram);
     static void etirerContraste(Bitmap& image, int b0, int b1);
-    // Lines within about 45° of the first line's angle, in reverse order
-    // ending with the first line, then all the others in order.
+    // Lines within about 45° of the first line's orientation (angles modulo
+    // 180°), in reverse order ending with the first line, then all the others
+    // in order.
     static GroupesLignes regrouper(std::vector<Point3D> lignes);
     // The best-voted pair-of-pairs whose four intersections lie inside a
-    // w × h map and enclose, counter-clockwise, more than 15 % of it.
+    // w × h map and enclose more than 15 % of it, in either turning order.
     static std::optional<std::array<Point2D, 4>> meilleurQuadrilatere(const GroupesLignes& groupes,
                                                                       int w, int h);
     // Clockwise, starting from the corner nearest the origin.

@@ -197,12 +197,19 @@ void collect(const Accumulator& acc, const AngleTable& t, int floor, std::vector
     }
 }
 
-// Raises the floor until the group holds at most `limit` candidates. The
+// Raises the floor until the group holds at most `limit` candidates, but
+// stops before a step that would leave it fewer than `wanted`: on a crowded
+// map the strongest lines must not be thrown away for being too many. The
 // emptiness test only matters for a negative budget, which no group can meet.
-void shrink(std::vector<Point3D>& group, int& floor, int64_t limit) {
+void shrink(std::vector<Point3D>& group, int& floor, int64_t limit, int64_t wanted) {
     while (int64_t(group.size()) > limit && !group.empty()) {
-        floor = Ouf::nextFloor(floor);
-        std::erase_if(group, [floor](const Point3D& c) { return !(c.Z > floor); });
+        const int next = Ouf::nextFloor(floor);
+        auto below = [next](const Point3D& c) { return !(c.Z > next); };
+        if (int64_t(group.size()) - std::count_if(group.begin(), group.end(), below) < wanted) {
+            return;
+        }
+        floor = next;
+        std::erase_if(group, below);
     }
 }
 
@@ -255,8 +262,8 @@ std::vector<Point3D> Ouf::apply(const Bitmap* bmd, const std::vector<double>& an
 
     // a group too large raises the floor; B starts from where A left it
     const int64_t limit = 25 * int64_t(nb_lignes);
-    shrink(groupA, floor, limit);
-    shrink(groupB, floor, limit);
+    shrink(groupA, floor, limit, nb_lignes);
+    shrink(groupB, floor, limit, nb_lignes);
     Trace::tick("Filtrage");
 
     // Stable, so candidates of equal votes keep their cell order (ρ ascending,

@@ -214,16 +214,22 @@ TEST(OufTest, CrowdedGroupRaisesTheFloorWhichLeavesTheSmallGroupAlone) {
     expectLines(Ouf().apply(&map, {0, 90}, 25, 1), {{0, 5, 69}, {90, 300, 45}});
 }
 
-TEST(OufTest, CrowdedGroupBRaisesTheFloorFromWhereGroupALeftIt) {
+TEST(OufTest, CrowdedGroupStopsRaisingTheFloorBeforeItLosesItsBestLines) {
     // Group A as above leaves the floor at 68. Group B then holds 26
-    // candidates (one of 45 votes, twenty-five of 60): raised from 68 to 81 it
-    // loses them all, where a fresh start from 40 would stop at 48 and keep
-    // the twenty-five.
+    // candidates (one of 45 votes, twenty-five of 60), more than 25; raising
+    // the floor from 68 to 81 would leave none, so it stays, B keeps its 26
+    // and its strongest line is picked.
     Bitmap map = crowdedVerticals();
     row(map, 100, 45, 100);
     for (int i = 1; i <= 25; ++i)
         row(map, 100 + 8 * i, 60, 100);
-    expectLines(Ouf().apply(&map, {0, 90}, 25, 1), {{0, 5, 69}});
+    expectLines(Ouf().apply(&map, {0, 90}, 25, 1), {{0, 5, 69}, {90, 108, 60}});
+    // With a budget of 2 (limit 50) group A is small enough from the start
+    // and keeps its thirty-one; the floor stays at 40.
+    const std::vector<Point3D> two = Ouf().apply(&map, {0, 90}, 25, 2);
+    ASSERT_EQ(two.size(), 4u);
+    EXPECT_EQ(two[0].Z, 69);
+    EXPECT_EQ(two[2].Z, 60);
 }
 
 TEST(OufTest, VoteBeyondTheLastRowIsDropped) {

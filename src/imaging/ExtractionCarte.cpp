@@ -102,9 +102,9 @@ std::vector<Point2D> existants(const Croisements& croix) {
     return points;
 }
 
-// The turning order of t0..t3 with the shortest closed path; all comparisons
-// strict, so a tie between the first two paths takes (t0, t1, t3, t2).
-std::array<Point2D, 4> parCheminLePlusCourt(const std::array<Point2D, 4>& t) {
+}  // namespace
+
+std::array<Point2D, 4> ExtractionCarte::parCheminLePlusCourt(const std::array<Point2D, 4>& t) {
     const double chemin1234 =
         distance(t[0], t[1]) + distance(t[1], t[2]) + distance(t[2], t[3]) + distance(t[3], t[0]);
     const double chemin1243 =
@@ -117,6 +117,8 @@ std::array<Point2D, 4> parCheminLePlusCourt(const std::array<Point2D, 4>& t) {
     }
     return chemin1423 < chemin1243 ? o0312 : std::array<Point2D, 4>{t[0], t[1], t[3], t[2]};
 }
+
+namespace {
 
 std::vector<Point2D> asLines(const std::vector<Point3D>& lignes) {
     std::vector<Point2D> out;
@@ -158,7 +160,7 @@ std::optional<std::array<Point2D, 4>> chercher(const Croisements& croix,
                     // Of equal scores the first found stays.
                     const double score = H[i].Z + H[j].Z + V[k].Z + V[l].Z;
                     if (best && !(score > bestScore)) continue;
-                    const std::array<Point2D, 4> ordered = parCheminLePlusCourt(t);
+                    const std::array<Point2D, 4> ordered = ExtractionCarte::parCheminLePlusCourt(t);
                     // Either turning order: which way round the corners come
                     // depends only on the order the lines happened to come in.
                     if (std::abs(signedArea(ordered.data(), ordered.size())) > minArea) {
@@ -181,6 +183,11 @@ std::vector<Point2D> ExtractionCarte::extrairePoints(Bitmap& IMGsource,
 
     const std::optional<std::vector<double>> given = appliquerParams(params);
     const std::vector<double> angles = given ? *given : listeAngles(pas);
+    if (nb_lignes > MAX_NB_LIGNES) {
+        throw std::invalid_argument("ExtractionCarte: nb_lignes " + std::to_string(nb_lignes) +
+                                    " is above " + std::to_string(MAX_NB_LIGNES));
+    }
+    Ouf::checkAccumulator(IMGsource.width, IMGsource.height, angles.size());
     progresser(10);
 
     const auto [b0, b1] = bornesHistogramme(histogram);

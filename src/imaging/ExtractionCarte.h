@@ -38,11 +38,18 @@ class ExtractionCarte {
     int nb_lignes = 20;
     int distanceMin = 4;  // set by the worker, read by nothing
 
+    // The search tries every pair of lines of one group with every pair of
+    // the other, so its time grows with the fourth power of nb_lignes: 100
+    // keeps it well under a second.
+    static constexpr int MAX_NB_LIGNES = 100;
+
     // The four corners, clockwise from the one nearest the origin, then every
     // candidate intersection; empty when no page is found. Alters IMGsource
     // (it ends grey in its blue channel). Reports progress 10, 15, 20, 30, 50,
-    // 90 and 95. Throws std::invalid_argument for a setting of the wrong
-    // type, a pas that is not positive or a nb_lignes beyond 32 bits.
+    // 90 and 95. Throws std::invalid_argument, before the bitmap is touched,
+    // for a setting of the wrong type, a pas that is not positive, a
+    // nb_lignes above MAX_NB_LIGNES, or an angle list whose line transform
+    // would need more than Ouf::MAX_CELLS counters.
     std::vector<Point2D> extrairePoints(Bitmap& IMGsource,
                                         const ExtractionParams* params = nullptr);
 
@@ -82,6 +89,13 @@ class ExtractionCarte {
                                                                       int w, int h);
     // Clockwise, starting from the corner nearest the origin.
     static void ordonnerCoins(std::array<Point2D, 4>& coins);
+    // The turning order of t0..t3 with the shortest closed path, comparing
+    // (t0 t1 t2 t3), (t0 t1 t3 t2) and (t0 t3 t1 t2); all comparisons
+    // strict, so a tie between the first two takes (t0, t1, t3, t2).
+    static std::array<Point2D, 4> parCheminLePlusCourt(const std::array<Point2D, 4>& t);
+
+    // Whether the settings asked for the debug mode (it changes no result).
+    bool debug() const { return DEBUG; }
 
   private:
     std::optional<std::vector<double>> appliquerParams(const ExtractionParams* params);

@@ -287,6 +287,7 @@ struct SettingCase {
     nlohmann::json value;
     double floux, pas, seuilBasOuf;
     int nb_lignes;
+    bool debug = false;
 };
 
 // The key and the value given; NaN spelt out, as JSON would write it null.
@@ -313,12 +314,13 @@ TEST_P(SettingsTest, OnlyValuesThatCountAsTrueReplaceTheField) {
     EXPECT_EQ(e.pas, c.pas);
     EXPECT_EQ(e.seuilBasOuf, c.seuilBasOuf);
     EXPECT_EQ(e.nb_lignes, c.nb_lignes);
+    EXPECT_EQ(e.debug(), c.debug);
 }
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 std::vector<SettingCase> settingCases() {
     std::vector<SettingCase> cases{{"", nullptr, 3, 1.5, 30, 20}};
-    for (const char* key : {"floux", "pas", "seuilBasOuf", "nb_lignes"}) {
+    for (const char* key : {"floux", "pas", "seuilBasOuf", "nb_lignes", "debug"}) {
         for (const nlohmann::json& falsy :
              {nlohmann::json(0), nlohmann::json(0.0), nlohmann::json(NaN), nlohmann::json(false),
               nlohmann::json(nullptr)}) {
@@ -331,7 +333,8 @@ std::vector<SettingCase> settingCases() {
     cases.push_back({"seuilBasOuf", -1, 3, 1.5, -1, 20});
     cases.push_back({"nb_lignes", 7.9, 3, 1.5, 30, 7});
     cases.push_back({"nb_lignes", -3.7, 3, 1.5, 30, -3});
-    cases.push_back({"debug", true, 3, 1.5, 30, 20});
+    cases.push_back({"debug", true, 3, 1.5, 30, 20, true});
+    cases.push_back({"debug", 1, 3, 1.5, 30, 20, true});
     return cases;
 }
 INSTANTIATE_TEST_SUITE_P(Table, SettingsTest, testing::ValuesIn(settingCases()), PrintedName());
@@ -349,6 +352,82 @@ TEST(ExtractionCarteTest, SettingsOfTheWrongKindAreRefused) {
         EXPECT_THROW(e.extrairePoints(photo, &p), std::invalid_argument) << values.dump();
     }
 }
+
+TEST(ExtractionCarteTest, SettingsThatWouldHangOrExhaustMemoryAreRefusedUntouched) {
+    // On a thumbnail (diag 110: 221 rows with the spare one) MAX_CELLS
+    // counters hold 37957 angles. nb_lignes 1000 would make the search run
+    // for minutes; pas 0.001 would ask for 160 MB of counters.
+    const std::size_t mostAngles = Ouf::MAX_CELLS / 221;
+    const Bitmap original = syntheticPhoto(88, 66, turnedRectangle({44, 33}, 50, 40, 8));
+    const std::vector<nlohmann::json> refused{
+        {{"nb_lignes", 1000}},
+        {{"nb_lignes", ExtractionCarte::MAX_NB_LIGNES + 1}},
+        {{"pas", 0.001}},
+        {{"angles", std::vector<double>(mostAngles + 1, 45.0)}}};
+    for (const nlohmann::json& values : refused) {
+        ExtractionCarte e;
+        asTheWorker(e);
+        ExtractionParams p;
+        p.values = values;
+        Bitmap photo = original;
+        EXPECT_THROW(e.extrairePoints(photo, &p), std::invalid_argument)
+            << values.dump().substr(0, 40);
+        EXPECT_EQ(photo.pixels, original.pixels) << values.dump().substr(0, 40);
+    }
+    ExtractionCarte direct;
+    asTheWorker(direct);
+    direct.nb_lignes = 1000;
+    Bitmap photo = original;
+    EXPECT_THROW(direct.extrairePoints(photo), std::invalid_argument);
+
+    // The bounds themselves pass (a blank photo keeps the runs short).
+    const Bitmap blank(88, 66, false, 0xFF808080);
+    ExtractionCarte atBounds;
+    ExtractionParams p;
+    p.values = {{"nb_lignes", ExtractionCarte::MAX_NB_LIGNES},
+                {"angles", std::vector<double>(mostAngles, 45.0)}};
+    photo = blank;
+    EXPECT_NO_THROW(atBounds.extrairePoints(photo, &p));
+}
+
+// The shortest closed path through four points. On the 20 × 10 rectangle
+// P0..P3 (clockwise) the sides are 20 and 10 and the diagonals 22.4.
+constexpr Point2D P0{0, 0}, P1{20, 0}, P2{20, 10}, P3{0, 10};
+struct PathCase {
+    const char* name;
+    std::array<Point2D, 4> t, expected;
+};
+
+void PrintTo(const PathCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ShortestPathTest : public testing::TestWithParam<PathCase> {};
+
+TEST_P(ShortestPathTest, OrdersTheCornersAlongTheShortestClosedPath) {
+    const std::array<Point2D, 4> found = ExtractionCarte::parCheminLePlusCourt(GetParam().t);
+    expectPoints({found.begin(), found.end()},
+                 {GetParam().expected.begin(), GetParam().expected.end()}, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShortestPathTest,
+                         testing::Values(
+                             // 1234 (60) is shortest: kept as given.
+                             PathCase{"InOrder", {P0, P1, P2, P3}, {P0, P1, P2, P3}},
+                             // 1234 (64.7) beats 1243 (84.7), but 1423 (60) beats both.
+                             PathCase{"FirstBranchTakes1423", {P0, P2, P1, P3}, {P0, P3, P2, P1}},
+                             // 1243 (60) beats 1234 (84.7) and 1423 (64.7).
+                             PathCase{"SecondBranchTakes1243", {P0, P1, P3, P2}, {P0, P1, P2, P3}},
+                             // 1243 (64.7) beats 1234 (84.7); 1423 (60) is shorter still.
+                             PathCase{"SecondBranchTakes1423", {P0, P2, P3, P1}, {P0, P1, P2, P3}},
+                             // t2 and t3 mirror each other across the line t0 t1, so 1234 and
+                             // 1243 are equal to the last bit (62.04) and 1423 is longer (100.1):
+                             // the tie takes (t0, t1, t3, t2).
+                             PathCase{
+                                 "TieBetween1234And1243Takes1243",
+                                 {Point2D{0, 0}, Point2D{10, 0}, Point2D{30, 1}, Point2D{30, -1}},
+                                 {Point2D{0, 0}, Point2D{10, 0}, Point2D{30, -1}, Point2D{30, 1}}}),
+                         PrintedName());
 
 // Synthetic photographs: the shapes as fractions of the photo's size.
 struct Shape {
@@ -588,6 +667,21 @@ INSTANTIATE_TEST_SUITE_P(Photos, NoPageTest,
                          testing::Combine(testing::ValuesIn(SIZES),
                                           testing::Values(Caller::Worker, Caller::Screen)),
                          PrintedName());
+
+TEST(ExtractionCarteTest, CandidatesOutsideThePhotoAreKept) {
+    // Beside the side that touches the right edge, lines of the one group
+    // cross lines of the other beyond the photo; the corners must be inside,
+    // the candidates need not.
+    const Size size{240, 320};
+    const std::vector<Point2D> truth = SHAPES[3].corners(size.w, size.h);
+    const std::vector<Point2D> found =
+        detect(syntheticPhoto(size.w, size.h, truth), Caller::Worker);
+    ASSERT_TRUE(matchesThePage(found, truth, size));
+    const auto outside = std::count_if(found.begin() + 4, found.end(), [&](Point2D p) {
+        return !(p.x >= 0 && p.x < size.w && p.y >= 0 && p.y < size.h);
+    });
+    EXPECT_GT(outside, 0);
+}
 
 TEST(ExtractionCarteTest, AnyVoteThresholdBelowWhiteGivesTheSameCorners) {
     const Bitmap photo = syntheticPhoto(88, 66, SHAPES[1].corners(88, 66));

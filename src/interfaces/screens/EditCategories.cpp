@@ -116,6 +116,10 @@ void EditCategories::save_text() {
         Node* added = node.get();
         while (!open.empty() && open.back().first >= depth)
             open.pop_back();
+        // A tree deeper than the settings file can be read back would lose
+        // every category at the next start: deeper lines stay at the limit.
+        while (open.size() >= MAX_TREE_DEPTH)
+            open.pop_back();
         // A dashed line with no shallower line before it has nothing to hang
         // under, so it stands at the top level.
         if (depth == 0 || open.empty()) {

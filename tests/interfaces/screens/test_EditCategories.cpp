@@ -136,3 +136,27 @@ TEST_F(CategoryEditor, BackDropsTheEditAndWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+std::size_t treeDepth(const json& nodes) {
+    std::size_t deepest = 0;
+    for (const json& n : nodes)
+        if (n["children"].is_array()) deepest = std::max(deepest, treeDepth(n["children"]));
+    return nodes.empty() ? 0 : deepest + 1;
+}
+
+TEST_F(CategoryEditor, ATreeTooDeepForTheSettingsFileIsKeptAtTheDepthItCanReadBack) {
+    open();
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += std::string(i, '-') + "level" + std::to_string(i) + "\n";
+    textBox()->setPlainText(QString::fromStdString(text));
+    press("confirm");
+    EXPECT_EQ(treeDepth(Config::categories()), EditCategories::MAX_TREE_DEPTH);
+    const json saved = Config::categories();
+    Config::resetForTests();  // the next start reads the file again
+    EXPECT_EQ(Config::categories(), saved);
+}
+
+}  // namespace

@@ -121,7 +121,10 @@ void EditCategories::save_text() {
         while (open.size() >= MAX_TREE_DEPTH)
             open.pop_back();
         // A dashed line with no shallower line before it has nothing to hang
-        // under, so it stands at the top level.
+        // under, so it stands at the top level; made of dashes only, it names
+        // nothing there (and would come back as an empty line, which is
+        // dropped), so it is left out.
+        if (depth > 0 && open.empty() && node->text.empty()) continue;
         if (depth == 0 || open.empty()) {
             top.push_back(std::move(node));
         } else {

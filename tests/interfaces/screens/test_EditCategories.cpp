@@ -83,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"spaces kept", "A \n- B\n", json::array({node("A ", json::array({leaf(" B")}))})},
         // Nothing lies above them, so they stand at the top level.
         ParseCase{"leading dashed lines", "--A\n---B\n-C\nD\n",
-                  json::array({node("A", json::array({leaf("B")})), leaf("C"), leaf("D")})}),
+                  json::array({node("A", json::array({leaf("B")})), leaf("C"), leaf("D")})},
+        ParseCase{"a leading line of dashes only names nothing", "--\nA\n-B\n",
+                  json::array({node("A", json::array({leaf("B")}))})}),
     PrintedName());
 
 // The default tree as the editor gives it back: every leaf with a null list.

@@ -32,12 +32,29 @@ DeploymentSettings& stored() {
     return settings;
 }
 
-#define ORLAVINE_DEPLOYMENT_FIELDS(X)                                                    \
-    X(trace_file)                                                                        \
-    X(racine_desktop)                                                                    \
-    X(pdf_producer) X(pdf_creator) X(tessdata_url) X(tracking_id) X(collect_url)         \
-        X(help_paypal_url) X(help_twitter_url) X(help_facebook_url) X(help_feedback_url) \
-            X(help_google_plus_url) X(save_root) X(camera_image) X(window_size)
+// clang-format off
+#define ORLAVINE_DEPLOYMENT_FIELDS(X) \
+    X(trace_file) \
+    X(racine_desktop) \
+    X(pdf_producer) \
+    X(pdf_creator) \
+    X(tessdata_url) \
+    X(tracking_id) \
+    X(collect_url) \
+    X(help_paypal_url) \
+    X(help_twitter_url) \
+    X(help_facebook_url) \
+    X(help_feedback_url) \
+    X(help_google_plus_url) \
+    X(save_root) \
+    X(camera_image) \
+    X(window_size) \
+    X(permission_storage_state) \
+    X(permission_camera_state) \
+    X(permission_storage_request) \
+    X(permission_camera_request) \
+    /* one field per line */
+// clang-format on
 
 }  // namespace
 
@@ -62,6 +79,11 @@ DeploymentSettings Deployment::defaults() {
     s.help_google_plus_url = "https://plus.google.com/share?url=" + storeInQuery;
     s.camera_image = ":/assets/sample_page.jpg";
     s.window_size = "540x960";
+    // A desktop has no runtime permissions: both are granted.
+    s.permission_storage_state = "0";
+    s.permission_camera_state = "0";
+    s.permission_storage_request = "1";
+    s.permission_camera_request = "1";
     return s;
 }
 

@@ -20,6 +20,12 @@ struct DeploymentSettings {
     std::string save_root;     // the save root on a desktop system
     std::string camera_image;  // the still picture served where no camera exists
     std::string window_size;   // the desktop window, "WIDTHxHEIGHT" logical pixels
+    // What the desktop's permission service answers, as the phone's would: a
+    // state of 2 or 3 is "not granted", a request answer of 1 is "granted".
+    std::string permission_storage_state;
+    std::string permission_camera_state;
+    std::string permission_storage_request;
+    std::string permission_camera_request;
 };
 
 // Process-wide settings: the defaults, overridden by an optional JSON file

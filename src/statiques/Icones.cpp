@@ -1,23 +1,25 @@
 #include "statiques/Icones.h"
 
-#include <QPainter>
+#include "file/Trace.h"
 
 namespace {
 
-QImage placeholder(int w, int h, QColor color) {
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(color);
-    return image;
+// One embedded PNG in the bitmap layout. A missing resource is a broken
+// build; it is logged and leaves an empty image rather than stopping the app.
+QImage embedded(const QString& path) {
+    QImage image(path);
+    if (image.isNull()) Trace::out("embedded image missing: " + path.toStdString());
+    return image.convertToFormat(QImage::Format_ARGB32);
 }
 
 }  // namespace
 
 const QImage& Icones::logo() {
-    static const QImage image = placeholder(400, 400, QColor(0x06AAA6));
+    static const QImage image = embedded(":/assets/logo.png");
     return image;
 }
 
 const QImage& Icones::titre() {
-    static const QImage image = placeholder(400, 100, QColor(0x0C2936));
+    static const QImage image = embedded(":/assets/titre.png");
     return image;
 }

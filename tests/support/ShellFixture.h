@@ -10,6 +10,7 @@
 #include "Main.h"
 #include "interfaces/ScreenRoot.h"
 #include "platform/Deployment.h"
+#include "platform/KeyValueStore.h"
 #include "platform/DeviceWindow.h"
 #include "statiques/Config.h"
 #include "support/TestSupport.h"
@@ -32,6 +33,7 @@ class ShellFixture : public ::testing::Test {
         settings.collect_url = "http://127.0.0.1:9/collect";  // nothing listens: hits just fail
         adjust(settings);
         Deployment::set(settings);
+        KeyValueStore::setFolder(QString::fromStdString((dir / "config").string()));
         Config::resetForTests();
         DeviceWindow::override({fullScreen, visibleBounds});
         ScreenRoot::transition_ms = 0;
@@ -44,6 +46,7 @@ class ShellFixture : public ::testing::Test {
         Main::resetForTests();
         ScreenRoot::resetForTests();
         DeviceWindow::override({});
+        KeyValueStore::setFolder({});
         Config::resetForTests();
         ScreenRoot::transition_ms = 1000;
     }

@@ -203,6 +203,7 @@ class RoadFixture : public ShellFixture {
                    widgetAt<Button>(RoadMap::FORWARD) != nullptr;
         })) << "the corner adjustment found no four corners";
         filed.corners = Main::points;
+        if (beforeProcess) beforeProcess();
         tapAt(RoadMap::FORWARD);
         ASSERT_NO_FATAL_FAILURE(waitForScreen("Process"));
 
@@ -219,7 +220,10 @@ class RoadFixture : public ShellFixture {
         ASSERT_NO_FATAL_FAILURE(tickDate());
     }
 
+    // Runs frames as fast as the road goes (see waitUntil).
     bool fastFrames = false;
+    // Runs just before the corner adjustment leads on to the processing.
+    std::function<void()> beforeProcess;
     HttpTestServer analytics;
 
   private:

@@ -48,6 +48,7 @@ DeploymentSettings& stored() {
     X(help_google_plus_url) \
     X(save_root) \
     X(camera_image) \
+    X(camera_still) \
     X(window_size) \
     X(permission_storage_state) \
     X(permission_camera_state) \
@@ -78,6 +79,7 @@ DeploymentSettings Deployment::defaults() {
     s.help_feedback_url = "https://forms.gle/orlavine-feedback";
     s.help_google_plus_url = "https://plus.google.com/share?url=" + storeInQuery;
     s.camera_image = ":/assets/sample_page.jpg";
+    s.camera_still = "false";
     s.window_size = "540x960";
     // A desktop has no runtime permissions: both are granted.
     s.permission_storage_state = "0";

@@ -19,6 +19,7 @@ struct DeploymentSettings {
     std::string help_google_plus_url;
     std::string save_root;     // the save root on a desktop system
     std::string camera_image;  // the still picture served where no camera exists
+    std::string camera_still;  // "true": the still picture even where a camera exists
     std::string window_size;   // the desktop window, "WIDTHxHEIGHT" logical pixels
     // What the desktop's permission service answers, as the phone's would: a
     // state of 2 or 3 is "not granted", a request answer of 1 is "granted".

@@ -123,10 +123,13 @@ void Config::remove_packages(const std::vector<std::string>& codes) {
     for (const std::string& code : knownCodes(codes)) {
         const fs::path file = installedFile(code);
         if (!present(file)) continue;
-        eraseAll(s._ocr_languages, code);
+        // A file that stays on disk stays installed, so the list keeps telling the truth.
         std::error_code ec;
-        if (!fs::remove(file, ec) && ec)
+        if (!fs::remove(file, ec) && ec) {
             Trace::out("can't delete package " + code + ": " + ec.message());
+            continue;
+        }
+        eraseAll(s._ocr_languages, code);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QWidget>
 #include <filesystem>
 #include <memory>
@@ -59,6 +61,7 @@ class ShellFixture : public ::testing::Test {
     void start() {
         window = std::make_unique<QWidget>();
         entry = std::make_unique<Main>(window.get());
+        caseLog = LogSince();  // Main empties the log at its start
         window->show();
         ASSERT_TRUE(QTest::qWaitFor([] { return ScreenRoot::instance() != nullptr; }, 2000));
     }
@@ -77,9 +80,34 @@ class ShellFixture : public ::testing::Test {
     std::filesystem::path saveRoot() const { return dir / "Scanned"; }
     std::string newLog() const { return caseLog.text(); }
 
+    // The analytics hits that a stretch of the log asked for, as the
+    // percent-decoded values of their fields: screen views by screen name,
+    // events as "category/action" or "category/action/label".
+    static std::vector<std::string> views(const std::string& log) { return hitFields(log, true); }
+    static std::vector<std::string> events(const std::string& log) { return hitFields(log, false); }
+
     // A click at the centre of a widget, as a finger would.
     static void tap(QWidget* widget) {
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+
+    static std::vector<std::string> hitFields(const std::string& log, bool screenViews) {
+        std::vector<std::string> out;
+        const std::string mark = "request is: ";
+        for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+            std::size_t end = log.find('"', at);
+            QUrlQuery query(QUrl(QString::fromStdString(log.substr(at + mark.size(), end - at - mark.size()))));
+            auto field = [&](const char* key) {
+                return query.queryItemValue(key, QUrl::FullyDecoded).toStdString();
+            };
+            if (screenViews && field("t") == "screenview") out.push_back(field("cd"));
+            if (!screenViews && field("t") == "event") {
+                std::string e = field("ec") + "/" + field("ea");
+                if (query.hasQueryItem("el")) e += "/" + field("el");
+                out.push_back(e);
+            }
+        }
+        return out;
     }
 
     QSize fullScreen{540, 960};

@@ -211,7 +211,7 @@ TEST_F(LandingTest, WithBothPermissionsOnePressReachesTheCameraWithOneScreenView
     ASSERT_TRUE(QTest::qWaitFor([] { return root()->shownId() == "Camera"; }, 2000));
     QTest::qWait(50);
     EXPECT_EQ(count(press.text(), "sendPageview()"), 1);
-    EXPECT_EQ(count(press.text(), "sendPageview() Camera"), 1);
+    EXPECT_EQ(views(press.text()), std::vector<std::string>{"Camera"});
     EXPECT_EQ(ScreenRoot::current_screen, "Camera");
 }
 
@@ -384,7 +384,7 @@ TEST_F(LandingTest, FileButtonsAreTransparentAndInertWithoutASelection) {
     }
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(shared.empty());
-    EXPECT_EQ(newLog().find("trackEvent()"), std::string::npos);
+    EXPECT_TRUE(events(newLog()).empty());
     EXPECT_EQ(rows().size(), 4);
 }
 
@@ -484,7 +484,7 @@ TEST_F(LandingTest, ViewAndShareActOnTheSelectedFile) {
     tap(button("share"));
     ASSERT_EQ(shared.size(), 1u);
     EXPECT_TRUE(shared[0].ends_with("/lettre.pdf")) << shared[0];
-    EXPECT_EQ(count(sharing.text(), "trackEvent() action share"), 1);
+    EXPECT_EQ(events(sharing.text()), std::vector<std::string>{"action/share"});
 }
 
 TEST_F(LandingTest, AFolderReachedByAFileButtonBeforeItOpensIsNeverHarmed) {

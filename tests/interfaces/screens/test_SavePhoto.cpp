@@ -105,7 +105,7 @@ class SaveScreen : public ShellFixture {
         ASSERT_NE(saveButton(), nullptr);
         tap(saveButton());
     }
-    bool eventSent() const { return newLog().find("trackEvent()") != std::string::npos; }
+    bool eventSent() const { return !events(newLog()).empty(); }
 };
 
 struct PathCase {
@@ -138,8 +138,7 @@ TEST_P(SavePaths, TheFileLandsAtThePathShownAndTheEventCarriesTheCategory) {
     EXPECT_EQ(readText(savePath(c.relative)), PAGE);
     EXPECT_FALSE(fs::exists(temp()));
     EXPECT_EQ(root()->shownId(), "Accueil");
-    EXPECT_NE(newLog().find("trackEvent() save category " + c.label + "\""), std::string::npos)
-        << newLog();
+    EXPECT_EQ(events(newLog()), std::vector<std::string>{"save/category/" + c.label}) << newLog();
     EXPECT_EQ(TraitePhoto::working_file, TraitePhoto::WorkingFile::None);
 }
 
@@ -332,8 +331,7 @@ TEST_F(SaveScreen, RoadThroughTheWidgetsFilesTheScanAndSendsTheEvent) {
 
     EXPECT_EQ(readText(savePath(relative)), PAGE);
     EXPECT_EQ(root()->shownId(), "Accueil");
-    // The analytics client does not send hits yet on this branch: its call is logged.
-    EXPECT_NE(newLog().find("trackEvent() save category Bill/Habitation rent/"), std::string::npos);
+    EXPECT_EQ(events(newLog()), std::vector<std::string>{"save/category/Bill/Habitation rent/"});
     const std::string params = readText(saveRoot() / "params.json");
     EXPECT_NE(params.find("\"file_save_name\":\"march rent\""), std::string::npos) << params;
     EXPECT_NE(params.find("\"include_date\":true"), std::string::npos) << params;

@@ -70,7 +70,8 @@ inline void expectOneImageOfThePage(const std::filesystem::path& pdf, const QIma
     std::vector<QImage> images = imagesOf(pdf);
     ASSERT_EQ(images.size(), 1u) << pdf;
     const QImage& image = images.front();
-    ASSERT_EQ(image.size(), page.size()) << pdf;
+    ASSERT_EQ(image.width(), page.width()) << pdf;
+    ASSERT_EQ(image.height(), page.height()) << pdf;
     for (int gy = 0; gy < 5; ++gy)
         for (int gx = 0; gx < 5; ++gx) {
             const int x = (page.width() - 1) * gx / 4, y = (page.height() - 1) * gy / 4;

@@ -107,11 +107,18 @@ class RoadFixture : public ShellFixture {
             << root()->shownId().toStdString() << "\"";
     }
 
+    // Where `percent` of the usable screen lies in the navigator: the
+    // builders place in the screen's group, below the panel's title bar.
+    static QPoint inRoot(QPointF percent) {
+        const QPoint inGroup = RoadMap::toPixels(percent, usable()).toPoint();
+        BaseScreen* screen = root()->currentScreen();
+        return screen ? screen->group->mapTo(Main::root(), inGroup) : inGroup;
+    }
+
     // The widget a finger at `percent` of the usable screen touches.
     static QWidget* widgetAt(QPointF percent) {
         QWidget* top = Main::root();
-        const QPoint at = RoadMap::toPixels(percent, usable()).toPoint();
-        QWidget* hit = top->childAt(at);
+        QWidget* hit = top->childAt(inRoot(percent));
         return hit ? hit : top;
     }
     template <class W>
@@ -123,8 +130,7 @@ class RoadFixture : public ShellFixture {
 
     static void tapAt(QPointF percent) {
         QWidget* hit = widgetAt(percent);
-        const QPoint at = RoadMap::toPixels(percent, usable()).toPoint();
-        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(Main::root(), at));
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(Main::root(), inRoot(percent)));
     }
 
     // Taps the button at `percent` once it is there.
@@ -149,15 +155,12 @@ class RoadFixture : public ShellFixture {
     static bool isPolygon(const VectorCanvas::Shape& s) { return !s.polygon.isEmpty(); }
     static bool isCircle(const VectorCanvas::Shape& s) { return s.polygon.isEmpty(); }
 
-    // The processing screen's preview: its largest quad outside the buttons.
-    static QImage previewOf(TraitePhoto* screen) {
-        QImage best;
-        for (Quad* quad : screen->findChildren<Quad*>()) {
-            if (qobject_cast<Button*>(quad->parentWidget())) continue;
-            const QImage& t = quad->texture();
-            if (qint64(t.width()) * t.height() > qint64(best.width()) * best.height()) best = t;
-        }
-        return best;
+    // The processing screen's finished page, as an image.
+    static QImage finishedPage(TraitePhoto* screen) {
+        const Bitmap& page = screen->page();
+        return QImage(reinterpret_cast<const uchar*>(page.pixels.data()), page.width, page.height,
+                      QImage::Format_ARGB32)
+            .copy();
     }
 
     // Whether the home screen's list shows a row naming `fileName`.
@@ -207,8 +210,8 @@ class RoadFixture : public ShellFixture {
         tapAt(RoadMap::FORWARD);
         ASSERT_NO_FATAL_FAILURE(waitForScreen("Process"));
 
-        filed.page = previewOf(current<TraitePhoto>());
-        ASSERT_FALSE(filed.page.isNull()) << "the processing screen shows no page";
+        ASSERT_TRUE(current<TraitePhoto>()->straightened()) << "no page straightened";
+        filed.page = finishedPage(current<TraitePhoto>());
         ASSERT_NO_FATAL_FAILURE(tapButtonAt(RoadMap::FORWARD, "save"));
         ASSERT_NO_FATAL_FAILURE(waitForScreen("Save"));
     }

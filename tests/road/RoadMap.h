@@ -4,6 +4,8 @@
 #include <QSizeF>
 #include <cmath>
 
+#include "interfaces/widgets/Panel.h"
+
 // Where a finger touches the screens along the road, in percent of the usable
 // screen (x of its width, y of its height), as the screens' builders place
 // their widgets. The in-process road and the real window share these, so a
@@ -40,9 +42,15 @@ inline QPointF saveDateBox(QSizeF screen) {
     return {91.5 + 100 * half / screen.width(), 53 + 100 * half / screen.height()};
 }
 
-// In real pixels of a usable screen of `screen` pixels.
+// In real pixels of a usable screen of `screen` pixels, as the builders
+// place them in a screen's group.
 inline QPointF toPixels(QPointF percent, QSizeF screen) {
     return {percent.x() * screen.width() / 100, percent.y() * screen.height() / 100};
+}
+
+// In pixels of the window: the group lies below the panel's title bar.
+inline QPointF inWindow(QPointF percent, QSizeF screen) {
+    return toPixels(percent, screen) + QPointF(0, Panel::titleBarHeight(screen.height()));
 }
 
 }  // namespace RoadMap

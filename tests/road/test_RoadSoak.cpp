@@ -53,9 +53,14 @@ TEST_F(RoadSoak, AHundredDocumentsFiledInOneRunNoneLostNoneOverwritten) {
         sizes[trip] = fs::file_size(filed[trip].pdf);
         EXPECT_EQ(filed[trip].corners, filed[0].corners) << "trip " << trip + 1;
         EXPECT_EQ(filed[trip].page, filed[0].page) << "trip " << trip + 1;
+        // One page kept is enough to compare with, and a hundred would be
+        // the memory this case watches.
+        if (trip > 0) filed[trip].page = QImage();
         if (trip == 9) afterTenth = residentKilobytes();
     }
     const long afterLast = residentKilobytes();
+    RecordProperty("resident_kB_after_tenth_trip", int(afterTenth));
+    RecordProperty("resident_kB_after_last_trip", int(afterLast));
     EXPECT_LE(afterLast, afterTenth + afterTenth / 10)
         << "resident memory grew from " << afterTenth << " kB after the tenth trip to " << afterLast
         << " kB after the last";

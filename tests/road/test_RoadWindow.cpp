@@ -130,7 +130,7 @@ class RoadWindow : public RoadFixture {
     }
 
     void click(QPointF percent) const {
-        const QPointF at = RoadMap::toPixels(percent, WINDOW);
+        const QPointF at = RoadMap::inWindow(percent, WINDOW);
         RoadChecks::Output out =
             tool("xdotool", {"mousemove", "--window", windowId, QString::number(int(at.x())),
                              QString::number(int(at.y())), "click", "1"});

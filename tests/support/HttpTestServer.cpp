@@ -94,8 +94,8 @@ HttpTestServer::~HttpTestServer() {
     stopping_ = true;
     acceptor_.join();
     // The acceptor has stopped, so no worker is added from here on.
-    for (auto& worker : workers_)
-        worker.join();
+    for (Worker& worker : workers_)
+        worker.thread.join();
     ::close(listener_);
 }
 
@@ -123,8 +123,18 @@ void HttpTestServer::acceptLoop() {
         if (::poll(&waiting, 1, POLL_MS) <= 0) continue;
         int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
-        std::lock_guard lock(mutex_);
-        workers_.emplace_back([this, client] { serve(client); });
+        // A finished connection's thread keeps its stack until joined: a
+        // long test makes thousands of them.
+        workers_.remove_if([](Worker& worker) {
+            if (!worker.done) return false;
+            worker.thread.join();
+            return true;
+        });
+        Worker& worker = workers_.emplace_back();
+        worker.thread = std::thread([this, client, &worker] {
+            serve(client);
+            worker.done = true;
+        });
     }
 }
 

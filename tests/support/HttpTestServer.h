@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -111,6 +112,11 @@ class HttpTestServer {
     mutable std::mutex mutex_;
     std::map<std::string, Route> routes_;
     std::vector<Request> requests_;
-    std::vector<std::thread> workers_;
+    struct Worker {
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+    // Touched by the acceptor only, and by the destructor once it has stopped.
+    std::list<Worker> workers_;
     std::thread acceptor_;
 };

@@ -157,6 +157,25 @@ void BM_StageQuadrilateralSearch(benchmark::State& state) {
     label(state);
 }
 
+// The search at its worst: range(0) lines in each group, all crossing
+// inside the map, votes growing so that many combinations become the best.
+// Its time grows with the fourth power of the line budget, which the
+// extractor bounds.
+void BM_SearchAtTheLineBudget(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const int size = 4 * n + 10;
+    GroupesLignes g;
+    for (int i = 0; i < n; ++i) {
+        Point3D h(0, 5 + 4 * i), v(90 * Ouf::constante, 5 + 4 * i);
+        h.Z = v.Z = 100 + i;
+        g.lignes_horizontales.push_back(h);
+        g.lignes_verticales.push_back(v);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ExtractionCarte::meilleurQuadrilatere(g, size, size));
+    state.SetLabel(std::to_string(n) + " lines per group");
+}
+
 // The debug log's share: an extraction writes fifteen ticks.
 void BM_FifteenLogTicks(benchmark::State& state) {
     for (auto _ : state) {
@@ -192,6 +211,10 @@ BENCHMARK(BM_StageBlur)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StageEdgeMap)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StageLineTransform)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StageQuadrilateralSearch)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SearchAtTheLineBudget)
+    ->Arg(10)
+    ->Arg(ExtractionCarte::MAX_NB_LIGNES)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FifteenLogTicks)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -230,8 +230,12 @@ TEST_F(ScannerTest, ShutterTakesTheFrameLessItsLastRowAndColumnWithCornersInPhot
     ASSERT_TRUE(waitForCommands(2));
     ASSERT_EQ(scanner.res.size(), 4u);
     EXPECT_EQ(scanner.camera->captureSize(), QSize(640, 480));
-    QWidget button;
-    scanner.takePhoto(&button);
+    // The shutter's notice comes from a button of the screen on show; that
+    // screen is the target itself, so the navigation changes no screen and
+    // the new photo and corners stay where the capture put them.
+    root()->showScreen("Resize");
+    auto* button = new QWidget(root()->currentScreen()->group);
+    scanner.takePhoto(button);
 
     ASSERT_TRUE(Main::photo.has_value());
     EXPECT_EQ(Main::photo->width, 639);

@@ -102,9 +102,9 @@ std::vector<Point2D> existants(const Croisements& croix) {
     return points;
 }
 
-// The turning order of t0..t3 with the shortest closed path; all comparisons
-// strict, so a tie between the first two paths takes (t0, t1, t3, t2).
-std::array<Point2D, 4> parCheminLePlusCourt(const std::array<Point2D, 4>& t) {
+}  // namespace
+
+std::array<Point2D, 4> ExtractionCarte::parCheminLePlusCourt(const std::array<Point2D, 4>& t) {
     const double chemin1234 =
         distance(t[0], t[1]) + distance(t[1], t[2]) + distance(t[2], t[3]) + distance(t[3], t[0]);
     const double chemin1243 =
@@ -117,6 +117,8 @@ std::array<Point2D, 4> parCheminLePlusCourt(const std::array<Point2D, 4>& t) {
     }
     return chemin1423 < chemin1243 ? o0312 : std::array<Point2D, 4>{t[0], t[1], t[3], t[2]};
 }
+
+namespace {
 
 std::vector<Point2D> asLines(const std::vector<Point3D>& lignes) {
     std::vector<Point2D> out;
@@ -158,9 +160,10 @@ std::optional<std::array<Point2D, 4>> chercher(const Croisements& croix,
                     // Of equal scores the first found stays.
                     const double score = H[i].Z + H[j].Z + V[k].Z + V[l].Z;
                     if (best && !(score > bestScore)) continue;
-                    const std::array<Point2D, 4> ordered = parCheminLePlusCourt(t);
-                    // Signed: a clockwise order is never taken, however large.
-                    if (signedArea(ordered.data(), ordered.size()) > minArea) {
+                    const std::array<Point2D, 4> ordered = ExtractionCarte::parCheminLePlusCourt(t);
+                    // Either turning order: which way round the corners come
+                    // depends only on the order the lines happened to come in.
+                    if (std::abs(signedArea(ordered.data(), ordered.size())) > minArea) {
                         best = ordered;
                         bestScore = score;
                     }
@@ -180,6 +183,11 @@ std::vector<Point2D> ExtractionCarte::extrairePoints(Bitmap& IMGsource,
 
     const std::optional<std::vector<double>> given = appliquerParams(params);
     const std::vector<double> angles = given ? *given : listeAngles(pas);
+    if (nb_lignes > MAX_NB_LIGNES) {
+        throw std::invalid_argument("ExtractionCarte: nb_lignes " + std::to_string(nb_lignes) +
+                                    " is above " + std::to_string(MAX_NB_LIGNES));
+    }
+    Ouf::checkAccumulator(IMGsource.width, IMGsource.height, angles.size());
     progresser(10);
 
     const auto [b0, b1] = bornesHistogramme(histogram);
@@ -308,9 +316,10 @@ void ExtractionCarte::etirerContraste(Bitmap& image, int b0, int b1) {
     // stretch: the levels stay as they are rather than becoming infinite.
     if (b1 == b0) return;
     const double gain = 255.0 / (b1 - b0);
-    // b0 divided by the gain, not multiplied, so b0 itself lands above black.
-    // The levels are rounded to the nearest (halves up) and clamped.
-    const double offset = -b0 / gain;
+    // [b0, b1] onto [0, 255]: the levels around the page keep their
+    // differences instead of all turning white. Rounded to the nearest
+    // (halves up) and clamped.
+    const double offset = -b0 * gain;
     ColorTransform t;
     t.redMultiplier = t.greenMultiplier = t.blueMultiplier = gain;
     t.redOffset = t.greenOffset = t.blueOffset = offset;
@@ -321,9 +330,11 @@ GroupesLignes ExtractionCarte::regrouper(std::vector<Point3D> lignes) {
     GroupesLignes g;
     if (lignes.empty()) return g;
     const double first = lignes[0].X;
-    // From the last line down, the first one last; no wrap-around at 180°.
+    // From the last line down, the first one last. Orientations compare
+    // modulo 180°: a line at 178° and one at 2° are the two sides of an upright
+    // page in perspective.
     for (std::size_t i = lignes.size(); i-- > 0;) {
-        if (std::cos(first - lignes[i].X) > 0.7) {
+        if (std::abs(std::cos(first - lignes[i].X)) > 0.7) {
             g.lignes_horizontales.push_back(lignes[i]);
             lignes.erase(lignes.begin() + std::ptrdiff_t(i));
         }
@@ -373,12 +384,13 @@ std::vector<Point2D> ExtractionCarte::detecterIntersections(
 std::optional<Point2D> ExtractionCarte::lineIntersectLine(Point2D A, Point2D B, Point2D E,
                                                           Point2D F) {
     // Orientation: the cross product of the unit directions is sin(θ₂ − θ₁) for
-    // lines made by segmentOf, so only pairs whose second normal turns 45° to
-    // 135° past the first pass. A NaN angle (rounding past ±1) passes.
+    // lines made by segmentOf; the lines must be 45° to 135° apart, turning
+    // either way (a page's sides lean both ways). A NaN angle (rounding past
+    // ±1) passes.
     const double lu = distance(A, B), lv = distance(E, F);
     const Point2D u{(A.x - B.x) / lu, (A.y - B.y) / lu};
     const Point2D v{(E.x - F.x) / lv, (E.y - F.y) / lv};
-    const double angle = std::acos(u.x * v.y - u.y * v.x) * 57.2957795131;
+    const double angle = std::acos(std::abs(u.x * v.y - u.y * v.x)) * 57.2957795131;
     if (angle > 45) return std::nullopt;
 
     const double a1 = B.y - A.y, b1 = A.x - B.x, c1 = B.x * A.y - A.x * B.y;

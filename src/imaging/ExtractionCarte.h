@@ -38,11 +38,18 @@ class ExtractionCarte {
     int nb_lignes = 20;
     int distanceMin = 4;  // set by the worker, read by nothing
 
+    // The search tries every pair of lines of one group with every pair of
+    // the other, so its time grows with the fourth power of nb_lignes: 100
+    // keeps it well under a second.
+    static constexpr int MAX_NB_LIGNES = 100;
+
     // The four corners, clockwise from the one nearest the origin, then every
     // candidate intersection; empty when no page is found. Alters IMGsource
     // (it ends grey in its blue channel). Reports progress 10, 15, 20, 30, 50,
-    // 90 and 95. Throws std::invalid_argument for a setting of the wrong
-    // type, a pas that is not positive or a nb_lignes beyond 32 bits.
+    // 90 and 95. Throws std::invalid_argument, before the bitmap is touched,
+    // for a setting of the wrong type, a pas that is not positive, a
+    // nb_lignes above MAX_NB_LIGNES, or an angle list whose line transform
+    // would need more than Ouf::MAX_CELLS counters.
     std::vector<Point2D> extrairePoints(Bitmap& IMGsource,
                                         const ExtractionParams* params = nullptr);
 
@@ -61,9 +68,9 @@ class ExtractionCarte {
     static std::vector<Point2D> detecterIntersections(
         const std::vector<Point2D>& lignes_horizontales,
         const std::vector<Point2D>& lignes_verticales);
-    // The crossing of segments A–B and E–F; nothing unless the direction of
-    // E–F turns 45° to 135° past that of A–B (one way round only), the lines
-    // are not parallel and they meet on both segments.
+    // The crossing of segments A–B and E–F; nothing unless their directions
+    // are 45° to 135° apart (turning either way), the lines are not parallel
+    // and they meet on both segments.
     static std::optional<Point2D> lineIntersectLine(Point2D A, Point2D B, Point2D E, Point2D F);
 
     // The stages of extrairePoints, each usable alone.
@@ -72,15 +79,23 @@ class ExtractionCarte {
     // The levels at which the cumulated counts pass 15 % and 85 %.
     static std::pair<int, int> bornesHistogramme(const Histogram& histogram);
     static void etirerContraste(Bitmap& image, int b0, int b1);
-    // Lines within about 45° of the first line's angle, in reverse order
-    // ending with the first line, then all the others in order.
+    // Lines within about 45° of the first line's orientation (angles modulo
+    // 180°), in reverse order ending with the first line, then all the others
+    // in order.
     static GroupesLignes regrouper(std::vector<Point3D> lignes);
     // The best-voted pair-of-pairs whose four intersections lie inside a
-    // w × h map and enclose, counter-clockwise, more than 15 % of it.
+    // w × h map and enclose more than 15 % of it, in either turning order.
     static std::optional<std::array<Point2D, 4>> meilleurQuadrilatere(const GroupesLignes& groupes,
                                                                       int w, int h);
     // Clockwise, starting from the corner nearest the origin.
     static void ordonnerCoins(std::array<Point2D, 4>& coins);
+    // The turning order of t0..t3 with the shortest closed path, comparing
+    // (t0 t1 t2 t3), (t0 t1 t3 t2) and (t0 t3 t1 t2); all comparisons
+    // strict, so a tie between the first two takes (t0, t1, t3, t2).
+    static std::array<Point2D, 4> parCheminLePlusCourt(const std::array<Point2D, 4>& t);
+
+    // Whether the settings asked for the debug mode (it changes no result).
+    bool debug() const { return DEBUG; }
 
   private:
     std::optional<std::vector<double>> appliquerParams(const ExtractionParams* params);

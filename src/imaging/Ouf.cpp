@@ -1,6 +1,7 @@
 #include "imaging/Ouf.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -55,14 +56,16 @@ struct Accumulator {
     std::vector<uint32_t> cells;
 
     Accumulator(int nAngles, int diag) : nAngles(nAngles), diag(diag), rows(2 * diag) {
-        const std::size_t size = std::size_t(nAngles) * (std::size_t(rows) + 1);
-        if (size > std::size_t(std::numeric_limits<int32_t>::max())) {
-            throw std::invalid_argument("Ouf: an accumulator of " + std::to_string(size) +
-                                        " cells is too large");
-        }
-        cells.assign(size, 0);
+        cells.assign(cellCount(nAngles, diag), 0);
+    }
+    static std::size_t cellCount(std::size_t nAngles, int diag) {
+        return nAngles * (2 * std::size_t(diag) + 1);
     }
 };
+
+int diagonalOf(int width, int height) {
+    return int(std::sqrt(double(width) * width + double(height) * height));
+}
 
 // The cell that the pixel at x votes for at angle i: row ρ + diag with ρ =
 // x cos θ + y sin θ rounded half up (ySin holding y sin θ); a row outside,
@@ -110,11 +113,21 @@ __attribute__((target("avx2"))) int cellsAvx2(const Accumulator& acc, const Angl
 const bool HAS_AVX2 = __builtin_cpu_supports("avx2");
 #endif
 
+std::atomic<bool> avx2Allowed{true};
+
+bool useAvx2() {
+#ifdef ORLAVINE_OUF_AVX2
+    return HAS_AVX2 && avx2Allowed.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
 void cellsOf(const Accumulator& acc, const AngleTable& t, const double* ySin, double x,
              int32_t* target) {
     int i = 0;
 #ifdef ORLAVINE_OUF_AVX2
-    if (HAS_AVX2) i = cellsAvx2(acc, t, ySin, x, target);
+    if (useAvx2()) i = cellsAvx2(acc, t, ySin, x, target);
 #endif
     for (; i < acc.nAngles; ++i)
         target[i] = cellOf(acc, t, ySin, x, i);
@@ -181,7 +194,7 @@ void collect(const Accumulator& acc, const AngleTable& t, int floor, std::vector
     std::vector<int32_t> above;
     const int32_t end = acc.rows * acc.nAngles;  // the spare row stays out
 #ifdef ORLAVINE_OUF_AVX2
-    if (HAS_AVX2) {
+    if (useAvx2()) {
         cellsAboveAvx2(acc.cells.data(), end, uint32_t(floor), above);
     } else {
         cellsAbove(acc.cells.data(), 0, end, uint32_t(floor), above);
@@ -197,12 +210,19 @@ void collect(const Accumulator& acc, const AngleTable& t, int floor, std::vector
     }
 }
 
-// Raises the floor until the group holds at most `limit` candidates. The
+// Raises the floor until the group holds at most `limit` candidates, but
+// stops before a step that would leave it fewer than `wanted`: on a crowded
+// map the strongest lines must not be thrown away for being too many. The
 // emptiness test only matters for a negative budget, which no group can meet.
-void shrink(std::vector<Point3D>& group, int& floor, int64_t limit) {
+void shrink(std::vector<Point3D>& group, int& floor, int64_t limit, int64_t wanted) {
     while (int64_t(group.size()) > limit && !group.empty()) {
-        floor = Ouf::nextFloor(floor);
-        std::erase_if(group, [floor](const Point3D& c) { return !(c.Z > floor); });
+        const int next = Ouf::nextFloor(floor);
+        auto below = [next](const Point3D& c) { return !(c.Z > next); };
+        if (int64_t(group.size()) - std::count_if(group.begin(), group.end(), below) < wanted) {
+            return;
+        }
+        floor = next;
+        std::erase_if(group, below);
     }
 }
 
@@ -222,6 +242,20 @@ void pick(const std::vector<Point3D>& group, int64_t budget, double tolerance,
 
 }  // namespace
 
+void Ouf::checkAccumulator(int width, int height, std::size_t nAngles) {
+    const std::size_t cells = Accumulator::cellCount(nAngles, diagonalOf(width, height));
+    if (cells > MAX_CELLS) {
+        throw std::invalid_argument("Ouf: " + std::to_string(nAngles) + " angles on a " +
+                                    std::to_string(width) + " x " + std::to_string(height) +
+                                    " map need " + std::to_string(cells) + " counters, more than " +
+                                    std::to_string(MAX_CELLS));
+    }
+}
+
+void Ouf::allowAvx2(bool allowed) {
+    avx2Allowed.store(allowed, std::memory_order_relaxed);
+}
+
 int Ouf::nextFloor(int floor) {
     // 6 × floor / 5 is floor × 1.2 with the fraction cut, without rounding doubts.
     const int64_t raised = std::max<int64_t>(int64_t(floor) * 6 / 5, int64_t(floor) + 1);
@@ -236,11 +270,12 @@ std::vector<Point3D> Ouf::apply(const Bitmap* bmd, const std::vector<double>& an
     }
     Trace::tick("Début ouf");
 
+    // Refused before anything is allocated.
+    checkAccumulator(bmd->width, bmd->height, angles.size());
     const AngleTable table = angleTable(angles);
     Trace::tick("remplit angles");
 
-    const int diag =
-        int(std::sqrt(double(bmd->width) * bmd->width + double(bmd->height) * bmd->height));
+    const int diag = diagonalOf(bmd->width, bmd->height);
     Accumulator acc(int(angles.size()), diag);
     int floor = diag / 10;
     Trace::tick("Vars initées");
@@ -255,8 +290,8 @@ std::vector<Point3D> Ouf::apply(const Bitmap* bmd, const std::vector<double>& an
 
     // a group too large raises the floor; B starts from where A left it
     const int64_t limit = 25 * int64_t(nb_lignes);
-    shrink(groupA, floor, limit);
-    shrink(groupB, floor, limit);
+    shrink(groupA, floor, limit, nb_lignes);
+    shrink(groupB, floor, limit, nb_lignes);
     Trace::tick("Filtrage");
 
     // Stable, so candidates of equal votes keep their cell order (ρ ascending,

@@ -34,7 +34,7 @@ QPushButton#Button:pressed { background: #D4E6F2; }
 QPushButton#Button:disabled { background: #E4EDF3; }
 QLabel#PanelTitle { background: #7FA9C6; color: #0C2936; padding: 0 6px; }
 QCheckBox::indicator { border: 2px solid #0C2936; border-radius: 4px; background: #F5F9FC; }
-QCheckBox::indicator:checked { background: #06AAA6; }
+QCheckBox::indicator:checked { background: #06AAA6; image: url(:/assets/tick.png); }
 )";
 
 }  // namespace
@@ -100,10 +100,18 @@ std::function<void(QWidget*)> ScreenRoot::gotoScreenEvent(const QString& id) {
 }
 
 void ScreenRoot::navigate(QWidget* from, const QString& id) {
+    // A late notice from a screen already left (or gone) is no navigation at all.
+    if (!from || !theRoot || theRoot->screenOf(from) != theRoot->current_) return;
     current_screen = id.toStdString();
     tracker()->sendPageview(id.toStdString());
     Config::save_params();
-    if (from) NavigationEvent::raise(from, id);
+    NavigationEvent::raise(from, id);
+}
+
+BaseScreen* ScreenRoot::screenOf(QWidget* widget) const {
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* screen = qobject_cast<BaseScreen*>(w)) return screen;
+    return nullptr;
 }
 
 void ScreenRoot::onNavigation(BaseScreen* from, const QString& type) {

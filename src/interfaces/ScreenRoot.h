@@ -80,6 +80,7 @@ class ScreenRoot : public QWidget {
     void changeTo(const QString& id);
     void finishTransition();
     const NavigatorItem* item(const QString& id) const;
+    BaseScreen* screenOf(QWidget* widget) const;
 
     QStringList navigation_ids_;
     std::vector<NavigatorItem> navigation_items_;

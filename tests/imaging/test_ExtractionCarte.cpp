@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <string>
 #include <thread>
@@ -107,10 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
                     BoundsCase{"Uniform", {{128, 100}}, 128, 128}),
     PrintedName());
 
-TEST(ExtractionCarteTest, StretchFrom60To180) {
-    // Gain 2.125, offset −60 / 2.125 ≈ −28.24; levels rounded to the nearest.
-    const std::vector<std::pair<int, int>> levels{{0, 0},     {13, 0},    {14, 2},   {60, 99},
-                                                  {133, 254}, {134, 255}, {255, 255}};
+TEST(ExtractionCarteTest, StretchMapsTheBoundsOntoBlackAndWhite) {
+    // 60 to 0, 180 to 255, linear between (gain 2.125); rounded to the
+    // nearest, halves up (120 gives 127.5).
+    const std::vector<std::pair<int, int>> levels{{0, 0},     {59, 0},    {60, 0},    {61, 2},
+                                                  {120, 128}, {179, 253}, {180, 255}, {255, 255}};
     std::vector<std::pair<int, int>> runs;
     for (auto [in, out] : levels)
         runs.push_back({in, 1});
@@ -151,12 +153,25 @@ TEST(ExtractionCarteTest, RegroupingReversesTheFirstLinesGroup) {
     ASSERT_EQ(g.lignes_verticales.size(), 2u);
     EXPECT_EQ(g.lignes_verticales[0].Y, 10);
     EXPECT_EQ(g.lignes_verticales[1].Y, 50);
-    // Within 45.57° of the first line, without wrap-around at 180°.
+    // Within 45.57° of the first line's orientation, modulo 180°: 175° is
+    // 15° from 10°.
     const GroupesLignes wide =
         ExtractionCarte::regrouper({line(10, 5), line(55, 5), line(56, 5), line(175, 5)});
-    ASSERT_EQ(wide.lignes_horizontales.size(), 2u);
-    EXPECT_EQ(wide.lignes_horizontales[0].X, 55 * Ouf::constante);
-    EXPECT_EQ(wide.lignes_verticales.size(), 2u);
+    ASSERT_EQ(wide.lignes_horizontales.size(), 3u);
+    EXPECT_EQ(wide.lignes_horizontales[0].X, 175 * Ouf::constante);
+    EXPECT_EQ(wide.lignes_horizontales[1].X, 55 * Ouf::constante);
+    ASSERT_EQ(wide.lignes_verticales.size(), 1u);
+    EXPECT_EQ(wide.lignes_verticales[0].X, 56 * Ouf::constante);
+}
+
+TEST(ExtractionCarteTest, BothSidesOfAKeystonedUprightPageShareAGroup) {
+    // The left side leans one way (178°, ρ −20), the right side the other
+    // (2°, ρ 70): the same orientation, so one group, and the page is found.
+    const GroupesLignes g =
+        ExtractionCarte::regrouper({line(178, -20), line(2, 70), line(90, 10), line(90, 50)});
+    ASSERT_EQ(g.lignes_horizontales.size(), 2u);
+    ASSERT_EQ(g.lignes_verticales.size(), 2u);
+    EXPECT_TRUE(ExtractionCarte::meilleurQuadrilatere(g, 88, 66).has_value());
 }
 
 TEST(ExtractionCarteTest, WorkedExampleOn88x66) {
@@ -177,11 +192,14 @@ TEST(ExtractionCarteTest, WorkedExampleOn88x66) {
                  {{20, 10}, {20, 50}, {70, 10}, {70, 50}});
 
     // The first group the other way round: the same four corners run
-    // clockwise, the signed area is −2000 and nothing is accepted.
+    // clockwise, the signed area is −2000, and the same page comes out.
     GroupesLignes reversed = g;
     std::swap(reversed.lignes_horizontales[0], reversed.lignes_horizontales[1]);
-    EXPECT_FALSE(ExtractionCarte::meilleurQuadrilatere(reversed, 88, 66).has_value());
-    EXPECT_NEAR(ExtractionCarte::AirePoly({{70, 10}, {70, 50}, {20, 50}, {20, 10}}), -2000, 1e-6);
+    auto twin = ExtractionCarte::meilleurQuadrilatere(reversed, 88, 66);
+    ASSERT_TRUE(twin.has_value());
+    EXPECT_NEAR(ExtractionCarte::AirePoly({twin->begin(), twin->end()}), -2000, 1e-6);
+    ExtractionCarte::ordonnerCoins(*twin);
+    expectPoints({twin->begin(), twin->end()}, {{20, 10}, {70, 10}, {70, 50}, {20, 50}});
 }
 
 TEST(ExtractionCarteTest, SearchNeedsTwoLinesPerGroupFourCornersInsideAndRoom) {
@@ -193,11 +211,10 @@ TEST(ExtractionCarteTest, SearchNeedsTwoLinesPerGroupFourCornersInsideAndRoom) {
     EXPECT_FALSE(search({line(0, 70), line(0, 20), line(10, 30)}));
     // A corner outside the map (x = 90 ≥ 88).
     EXPECT_FALSE(search({line(0, 90), line(0, 20), line(90, 10), line(90, 50)}));
-    // Inside but small: 20 × 40 = 800, not above 0.15 × 88 × 66 = 871.2.
+    // Inside but small: 20 × 40 = 800, not above 0.15 × 88 × 66 = 871.2,
+    // whichever way round the corners come.
     EXPECT_FALSE(search({line(0, 40), line(0, 20), line(90, 10), line(90, 50)}));
-    // A first line above 134.43°: every other line has a smaller angle and no
-    // pair passes the orientation test.
-    EXPECT_FALSE(search({line(170, -20), line(170, -70), line(80, 10), line(80, 50)}));
+    EXPECT_FALSE(search({line(0, 20), line(0, 40), line(90, 10), line(90, 50)}));
 }
 
 TEST(ExtractionCarteTest, OfEqualScoresTheFirstQuadrilateralFoundStays) {
@@ -244,16 +261,19 @@ INSTANTIATE_TEST_SUITE_P(
                         "CounterClockwiseIsReversed", {NEAR_9_9, C, B, A}, {NEAR_9_9, A, B, C}}),
     PrintedName());
 
-TEST(ExtractionCarteTest, IntersectionNeedsTheSecondNormalToTurn45To135Degrees) {
+TEST(ExtractionCarteTest, IntersectionNeedsLines45To135DegreesApartEitherWay) {
     auto cross = [](double first, double second) {
         return ExtractionCarte::detecterIntersections({{first * Ouf::constante, 20}},
                                                       {{second * Ouf::constante, 10}});
     };
     expectPoints(cross(0, 90), {{20, 10}});
-    EXPECT_EQ(cross(10, 140).size(), 1u);
-    EXPECT_TRUE(cross(90, 0).empty());  // perpendicular, but the other way round
-    EXPECT_TRUE(cross(0, 30).empty());  // too close in angle
-    EXPECT_TRUE(cross(10, 150).empty());
+    expectPoints(cross(90, 0), {{10, 20}});
+    for (auto [first, second] : {std::pair{10, 140}, {140, 10}, {0, 134}, {134, 0}, {170, 80}}) {
+        EXPECT_EQ(cross(first, second).size(), 1u) << first << "° and " << second << "°";
+    }
+    for (auto [first, second] : {std::pair{0, 30}, {30, 0}, {10, 150}, {150, 10}, {0, 136}}) {
+        EXPECT_TRUE(cross(first, second).empty()) << first << "° and " << second << "°";
+    }
     // Crossing 4000 pixels from the first line's foot: outside its segment.
     EXPECT_TRUE(
         ExtractionCarte::detecterIntersections({{0, 0}}, {{90 * Ouf::constante, 4000}}).empty());
@@ -267,6 +287,7 @@ struct SettingCase {
     nlohmann::json value;
     double floux, pas, seuilBasOuf;
     int nb_lignes;
+    bool debug = false;
 };
 
 // The key and the value given; NaN spelt out, as JSON would write it null.
@@ -293,12 +314,13 @@ TEST_P(SettingsTest, OnlyValuesThatCountAsTrueReplaceTheField) {
     EXPECT_EQ(e.pas, c.pas);
     EXPECT_EQ(e.seuilBasOuf, c.seuilBasOuf);
     EXPECT_EQ(e.nb_lignes, c.nb_lignes);
+    EXPECT_EQ(e.debug(), c.debug);
 }
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 std::vector<SettingCase> settingCases() {
     std::vector<SettingCase> cases{{"", nullptr, 3, 1.5, 30, 20}};
-    for (const char* key : {"floux", "pas", "seuilBasOuf", "nb_lignes"}) {
+    for (const char* key : {"floux", "pas", "seuilBasOuf", "nb_lignes", "debug"}) {
         for (const nlohmann::json& falsy :
              {nlohmann::json(0), nlohmann::json(0.0), nlohmann::json(NaN), nlohmann::json(false),
               nlohmann::json(nullptr)}) {
@@ -311,7 +333,8 @@ std::vector<SettingCase> settingCases() {
     cases.push_back({"seuilBasOuf", -1, 3, 1.5, -1, 20});
     cases.push_back({"nb_lignes", 7.9, 3, 1.5, 30, 7});
     cases.push_back({"nb_lignes", -3.7, 3, 1.5, 30, -3});
-    cases.push_back({"debug", true, 3, 1.5, 30, 20});
+    cases.push_back({"debug", true, 3, 1.5, 30, 20, true});
+    cases.push_back({"debug", 1, 3, 1.5, 30, 20, true});
     return cases;
 }
 INSTANTIATE_TEST_SUITE_P(Table, SettingsTest, testing::ValuesIn(settingCases()), PrintedName());
@@ -330,6 +353,82 @@ TEST(ExtractionCarteTest, SettingsOfTheWrongKindAreRefused) {
     }
 }
 
+TEST(ExtractionCarteTest, SettingsThatWouldHangOrExhaustMemoryAreRefusedUntouched) {
+    // On a thumbnail (diag 110: 221 rows with the spare one) MAX_CELLS
+    // counters hold 37957 angles. nb_lignes 1000 would make the search run
+    // for minutes; pas 0.001 would ask for 160 MB of counters.
+    const std::size_t mostAngles = Ouf::MAX_CELLS / 221;
+    const Bitmap original = syntheticPhoto(88, 66, turnedRectangle({44, 33}, 50, 40, 8));
+    const std::vector<nlohmann::json> refused{
+        {{"nb_lignes", 1000}},
+        {{"nb_lignes", ExtractionCarte::MAX_NB_LIGNES + 1}},
+        {{"pas", 0.001}},
+        {{"angles", std::vector<double>(mostAngles + 1, 45.0)}}};
+    for (const nlohmann::json& values : refused) {
+        ExtractionCarte e;
+        asTheWorker(e);
+        ExtractionParams p;
+        p.values = values;
+        Bitmap photo = original;
+        EXPECT_THROW(e.extrairePoints(photo, &p), std::invalid_argument)
+            << values.dump().substr(0, 40);
+        EXPECT_EQ(photo.pixels, original.pixels) << values.dump().substr(0, 40);
+    }
+    ExtractionCarte direct;
+    asTheWorker(direct);
+    direct.nb_lignes = 1000;
+    Bitmap photo = original;
+    EXPECT_THROW(direct.extrairePoints(photo), std::invalid_argument);
+
+    // The bounds themselves pass (a blank photo keeps the runs short).
+    const Bitmap blank(88, 66, false, 0xFF808080);
+    ExtractionCarte atBounds;
+    ExtractionParams p;
+    p.values = {{"nb_lignes", ExtractionCarte::MAX_NB_LIGNES},
+                {"angles", std::vector<double>(mostAngles, 45.0)}};
+    photo = blank;
+    EXPECT_NO_THROW(atBounds.extrairePoints(photo, &p));
+}
+
+// The shortest closed path through four points. On the 20 × 10 rectangle
+// P0..P3 (clockwise) the sides are 20 and 10 and the diagonals 22.4.
+constexpr Point2D P0{0, 0}, P1{20, 0}, P2{20, 10}, P3{0, 10};
+struct PathCase {
+    const char* name;
+    std::array<Point2D, 4> t, expected;
+};
+
+void PrintTo(const PathCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ShortestPathTest : public testing::TestWithParam<PathCase> {};
+
+TEST_P(ShortestPathTest, OrdersTheCornersAlongTheShortestClosedPath) {
+    const std::array<Point2D, 4> found = ExtractionCarte::parCheminLePlusCourt(GetParam().t);
+    expectPoints({found.begin(), found.end()},
+                 {GetParam().expected.begin(), GetParam().expected.end()}, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShortestPathTest,
+                         testing::Values(
+                             // 1234 (60) is shortest: kept as given.
+                             PathCase{"InOrder", {P0, P1, P2, P3}, {P0, P1, P2, P3}},
+                             // 1234 (64.7) beats 1243 (84.7), but 1423 (60) beats both.
+                             PathCase{"FirstBranchTakes1423", {P0, P2, P1, P3}, {P0, P3, P2, P1}},
+                             // 1243 (60) beats 1234 (84.7) and 1423 (64.7).
+                             PathCase{"SecondBranchTakes1243", {P0, P1, P3, P2}, {P0, P1, P2, P3}},
+                             // 1243 (64.7) beats 1234 (84.7); 1423 (60) is shorter still.
+                             PathCase{"SecondBranchTakes1423", {P0, P2, P3, P1}, {P0, P1, P2, P3}},
+                             // t2 and t3 mirror each other across the line t0 t1, so 1234 and
+                             // 1243 are equal to the last bit (62.04) and 1423 is longer (100.1):
+                             // the tie takes (t0, t1, t3, t2).
+                             PathCase{
+                                 "TieBetween1234And1243Takes1243",
+                                 {Point2D{0, 0}, Point2D{10, 0}, Point2D{30, 1}, Point2D{30, -1}},
+                                 {Point2D{0, 0}, Point2D{10, 0}, Point2D{30, -1}, Point2D{30, 1}}}),
+                         PrintedName());
+
 // Synthetic photographs: the shapes as fractions of the photo's size.
 struct Shape {
     const char* name;
@@ -346,12 +445,7 @@ std::vector<Point2D> scaled(std::vector<Point2D> fractions, double w, double h) 
     return fractions;
 }
 
-// Hand-held pages are never exactly upright or square to the camera. The
-// near-vertical sides here all lean clockwise: the strongest of them steers
-// the grouping, and crossings count only where the second line's normal turns
-// 45° to 135° past the first's, so sides whose normals sit just under 180°
-// (a counter-clockwise lean, or an exactly upright side whose ≈180° twin
-// leads) give no corners at all.
+// Hand-held pages are never exactly upright or square to the camera.
 const Shape SHAPES[] = {
     {"Upright",
      [](double w, double h) {
@@ -422,6 +516,146 @@ INSTANTIATE_TEST_SUITE_P(Photos, DetectionTest,
                                           testing::ValuesIn(SHAPES)),
                          PrintedName());
 
+// The first four points as the true corners (clockwise, the nearest to the
+// origin first), each within 2 % of the diagonal.
+bool matchesThePage(const std::vector<Point2D>& found, std::vector<Point2D> truth, Size size) {
+    if (found.size() < 8) return false;
+    auto nearest = std::min_element(truth.begin(), truth.end(), [](Point2D a, Point2D b) {
+        return std::hypot(a.x, a.y) < std::hypot(b.x, b.y);
+    });
+    std::rotate(truth.begin(), nearest, truth.end());
+    const double tolerance = 0.02 * std::hypot(size.w, size.h);
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (!(std::hypot(found[k].x - truth[k].x, found[k].y - truth[k].y) < tolerance)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Fifty photos as users take them (see variedPhoto). The misses left come
+// from the score: lines of print, wood grain or other objects that outvote a
+// side of the page, and light desks whose edges the stretch and blur leave
+// too faint; the thumbnails suffer most. The minimums sit a little below
+// today's counts (27 and 29 of 50 on thumbnails, 43 and 44 at 240 wide).
+class VariedPhotosTest : public testing::TestWithParam<std::tuple<Size, Caller>> {};
+
+TEST_P(VariedPhotosTest, FindsMostPagesAsUsersPhotographThem) {
+    const auto [size, caller] = GetParam();
+    constexpr int COUNT = 50;
+    const int minimum = size.w < 100 ? 24 : 40;
+    int found = 0;
+    for (uint32_t seed = 1; seed <= COUNT; ++seed) {
+        const VariedPhoto v = variedPhoto(size.w, size.h, seed);
+        const Bitmap photo = syntheticPhoto(size.w, size.h, v.corners, v.look);
+        if (matchesThePage(detect(photo, caller), v.corners, size)) {
+            ++found;
+        } else {
+            std::cout << "  missed " << seed << ": " << v.description << '\n';
+        }
+    }
+    std::cout << "found " << found << " of " << COUNT << '\n';
+    EXPECT_GE(found, minimum);
+}
+
+INSTANTIATE_TEST_SUITE_P(Photos, VariedPhotosTest,
+                         testing::Combine(testing::ValuesIn(SIZES),
+                                          testing::Values(Caller::Worker, Caller::Screen)),
+                         PrintedName());
+
+// Photos that the detector once missed, each named after what it shows. A
+// page leaning counter-clockwise crossed no lines when only one turning sense
+// passed; the sides of a keystoned upright page sit either side of 0° and
+// were split between the groups; a white page on a light grey desk, and the
+// upright page on the thumbnail, lost their sides when the stretch turned the
+// desk white too; on the busy desk the vote floor jumped past every
+// candidate, and the page's corners came in the order that the signed area
+// refused. The turns the other way keep the symmetry.
+struct MissedPhoto {
+    const char* name;
+    std::function<std::vector<Point2D>(double w, double h)> corners;  // clockwise from top-left
+    PhotoLook look;
+};
+
+void PrintTo(const MissedPhoto& m, std::ostream* out) {
+    *out << m.name;
+}
+
+std::function<std::vector<Point2D>(double, double)> turned(double degrees) {
+    return [degrees](double w, double h) {
+        return turnedRectangle({w / 2, h / 2}, 0.6 * w, 0.65 * h, degrees);
+    };
+}
+
+PhotoLook lightGreyDesk() {
+    PhotoLook look;
+    look.paper = 0xF4F2EE;
+    look.desk = 0xC9C8C4;
+    look.deskTexture = 0.05;
+    look.lightFalloff = 0.15;
+    return look;
+}
+
+// Wood grain running down the photo and a printed page: many strong lines
+// in both groups.
+PhotoLook busyDesk() {
+    PhotoLook look;
+    look.pattern = DeskPattern::Wood;
+    look.grainTurn = 85;
+    look.desk = 0x9A6A40;
+    look.deskTexture = 0.4;
+    look.blur = 0.5;
+    look.text = true;
+    look.seed = 5;
+    return look;
+}
+
+const MissedPhoto MISSED[] = {
+    {"TurnedMinus3", turned(-3), {}},
+    {"TurnedMinus6", turned(-6), {}},
+    {"TurnedMinus12", turned(-12), {}},
+    {"Turned3", turned(3), {}},
+    {"Turned6", turned(6), {}},
+    {"Turned12", turned(12), {}},
+    {"ExactlyUpright", turned(0), {}},
+    {"UprightWithKeystone",
+     [](double w, double h) {
+         return scaled({{0.27, 0.15}, {0.73, 0.15}, {0.8, 0.85}, {0.2, 0.85}}, w, h);
+     },
+     {}},
+    {"WhitePageOnLightGreyDesk", turned(2), lightGreyDesk()},
+    {"BusyTexturedDesk", turned(2), busyDesk()},
+};
+
+// The live scanner's thumbnails on the worker's settings, and the
+// corner-adjustment screen's 240-pixel-wide copies on its own.
+struct Use {
+    Size size;
+    Caller caller;
+};
+
+void PrintTo(const Use& u, std::ostream* out) {
+    PrintTo(u.size, out);
+    *out << '_';
+    PrintTo(u.caller, out);
+}
+
+const Use USES[] = {{{88, 66}, Caller::Worker}, {{240, 320}, Caller::Screen}};
+
+class MissedPhotoTest : public testing::TestWithParam<std::tuple<Use, MissedPhoto>> {};
+
+TEST_P(MissedPhotoTest, FindsThePageWhicheverWayItLeans) {
+    const auto [use, photo] = GetParam();
+    const std::vector<Point2D> truth = photo.corners(use.size.w, use.size.h);
+    const std::vector<Point2D> found =
+        detect(syntheticPhoto(use.size.w, use.size.h, truth, photo.look), use.caller);
+    EXPECT_TRUE(matchesThePage(found, truth, use.size)) << found.size() << " points";
+}
+
+INSTANTIATE_TEST_SUITE_P(Photos, MissedPhotoTest,
+                         testing::Combine(testing::ValuesIn(USES), testing::ValuesIn(MISSED)),
+                         PrintedName());
+
 class NoPageTest : public testing::TestWithParam<std::tuple<Size, Caller>> {};
 
 TEST_P(NoPageTest, DeskAloneGivesNothing) {
@@ -433,6 +667,21 @@ INSTANTIATE_TEST_SUITE_P(Photos, NoPageTest,
                          testing::Combine(testing::ValuesIn(SIZES),
                                           testing::Values(Caller::Worker, Caller::Screen)),
                          PrintedName());
+
+TEST(ExtractionCarteTest, CandidatesOutsideThePhotoAreKept) {
+    // Beside the side that touches the right edge, lines of the one group
+    // cross lines of the other beyond the photo; the corners must be inside,
+    // the candidates need not.
+    const Size size{240, 320};
+    const std::vector<Point2D> truth = SHAPES[3].corners(size.w, size.h);
+    const std::vector<Point2D> found =
+        detect(syntheticPhoto(size.w, size.h, truth), Caller::Worker);
+    ASSERT_TRUE(matchesThePage(found, truth, size));
+    const auto outside = std::count_if(found.begin() + 4, found.end(), [&](Point2D p) {
+        return !(p.x >= 0 && p.x < size.w && p.y >= 0 && p.y < size.h);
+    });
+    EXPECT_GT(outside, 0);
+}
 
 TEST(ExtractionCarteTest, AnyVoteThresholdBelowWhiteGivesTheSameCorners) {
     const Bitmap photo = syntheticPhoto(88, 66, SHAPES[1].corners(88, 66));
@@ -454,12 +703,12 @@ TEST(ExtractionCarteTest, AnyVoteThresholdBelowWhiteGivesTheSameCorners) {
 }
 
 TEST(ExtractionCarteTest, GivenAnglesReplaceTheStepList) {
-    // Exactly upright: the 0.6° list finds each side twice, at 0° and at
-    // just under 180° (the twin leads and steers the grouping), so no pair
-    // of lines crosses; the angles 0 and 90 alone find the page.
+    // Exactly upright, found with the worker's 0.6° list. The angles 0 and
+    // 90 alone give one line per side (four corners, four candidates); 45 and
+    // 135 alone see no side at all.
     const std::vector<Point2D> truth = turnedRectangle({44, 33}, 50, 40, 0);
     const Bitmap photo = syntheticPhoto(88, 66, truth);
-    EXPECT_TRUE(detect(photo, Caller::Worker).empty());
+    EXPECT_GT(detect(photo, Caller::Worker).size(), 8u);
     ExtractionCarte e;
     asTheWorker(e);
     ExtractionParams p;
@@ -468,6 +717,9 @@ TEST(ExtractionCarteTest, GivenAnglesReplaceTheStepList) {
     const std::vector<Point2D> found = e.extrairePoints(copy, &p);
     ASSERT_EQ(found.size(), 8u);
     expectPoints({found.begin(), found.begin() + 4}, truth, 2);
+    p.values = {{"angles", {45, 135}}};
+    copy = photo;
+    EXPECT_TRUE(e.extrairePoints(copy, &p).empty());
     // An empty list counts as given: no angle, no line.
     p.values = {{"angles", nlohmann::json::array()}};
     copy = photo;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "imaging/ExtractionCarte.h"
@@ -214,26 +215,76 @@ TEST(OufTest, CrowdedGroupRaisesTheFloorWhichLeavesTheSmallGroupAlone) {
     expectLines(Ouf().apply(&map, {0, 90}, 25, 1), {{0, 5, 69}, {90, 300, 45}});
 }
 
-TEST(OufTest, CrowdedGroupBRaisesTheFloorFromWhereGroupALeftIt) {
+TEST(OufTest, CrowdedGroupStopsRaisingTheFloorBeforeItLosesItsBestLines) {
     // Group A as above leaves the floor at 68. Group B then holds 26
-    // candidates (one of 45 votes, twenty-five of 60): raised from 68 to 81 it
-    // loses them all, where a fresh start from 40 would stop at 48 and keep
-    // the twenty-five.
+    // candidates (one of 45 votes, twenty-five of 60), more than 25; raising
+    // the floor from 68 to 81 would leave none, so it stays, B keeps its 26
+    // and its strongest line is picked.
     Bitmap map = crowdedVerticals();
     row(map, 100, 45, 100);
     for (int i = 1; i <= 25; ++i)
         row(map, 100 + 8 * i, 60, 100);
-    expectLines(Ouf().apply(&map, {0, 90}, 25, 1), {{0, 5, 69}});
+    expectLines(Ouf().apply(&map, {0, 90}, 25, 1), {{0, 5, 69}, {90, 108, 60}});
+    // With a budget of 2 (limit 50) group A is small enough from the start
+    // and keeps its thirty-one; the floor stays at 40.
+    const std::vector<Point3D> two = Ouf().apply(&map, {0, 90}, 25, 2);
+    ASSERT_EQ(two.size(), 4u);
+    EXPECT_EQ(two[0].Z, 69);
+    EXPECT_EQ(two[2].Z, 60);
 }
 
 TEST(OufTest, VoteBeyondTheLastRowIsDropped) {
-    // 240 × 30: diag 241, rows for ρ −241 to 240. The far corner pixels, seen
-    // along their own direction, round to ρ = 241.
-    Bitmap map = blackMap(240, 30);
-    for (int y = 27; y < 30; ++y)
-        map.setPixel32(239, y, WHITE);
-    const double angle = std::atan2(29.0, 239.0) / Ouf::constante;
-    EXPECT_TRUE(Ouf().apply(&map, {angle}, 25, 10).empty());
+    // 9 × 4: diag 9 and a floor of 0, so a single vote makes a line. The far
+    // corner pixel (8, 3), seen along its own direction, is 8.544 from the
+    // origin and rounds to ρ 9, one row beyond ρ −9 to 8: its vote must not
+    // land in the last row (or anywhere else). Five angles: four for the
+    // vector path, one for the scalar tail.
+    Bitmap map = blackMap(9, 4);
+    map.setPixel32(8, 3, WHITE);
+    const double own = std::atan2(3.0, 8.0) / Ouf::constante;
+    EXPECT_TRUE(Ouf().apply(&map, {own, own, own, own, own}, 25, 10).empty());
+    // Along 0° the same pixel is a line at ρ 8.
+    expectLines(Ouf().apply(&map, {0}, 25, 10), {{0, 8, 1}});
+}
+
+// An angle in degrees whose cosine, as the line transform computes it, is
+// exactly c; NaN when none lies within a few thousand steps of arccos c.
+double angleWithCosine(double c) {
+    double d = std::acos(c) / Ouf::constante;
+    for (int i = 0; i < 3000; ++i)
+        d = std::nextafter(d, -1.0);
+    for (int i = 0; i < 6000; ++i, d = std::nextafter(d, 1000.0)) {
+        if (std::cos(d * Ouf::constante) == c) return d;
+    }
+    return std::nan("");
+}
+
+// Restores the vector path when a test that turned it off ends.
+struct ScalarPath {
+    ScalarPath() { Ouf::allowAvx2(false); }
+    ~ScalarPath() { Ouf::allowAvx2(true); }
+};
+
+TEST(OufTest, DistancesHalfwayBetweenRowsRoundUpOnBothPaths) {
+    // 9 × 1: diag 9, floor 0. The pixel (4, 0) lies exactly halfway between
+    // two rows along angles whose cosines are 0.625, −0.625 and 0.875: 2.5
+    // gives 3 (not 2, to even), −2.5 gives −2 (not −3, away from zero), 3.5
+    // gives 4. The vector path rounds ρ + diag to even and then steps the
+    // halves up: −2.5 + 9 and 3.5 + 9 are the halves that rounding to even
+    // would send down.
+    const double up = angleWithCosine(0.625), down = angleWithCosine(-0.625);
+    const double steep = angleWithCosine(0.875);
+    ASSERT_FALSE(std::isnan(up) || std::isnan(down) || std::isnan(steep));
+    Bitmap map = blackMap(9, 1);
+    map.setPixel32(4, 0, WHITE);
+    // Group A: 0° and the steep angle, both at ρ 4. Group B in cell order.
+    const std::vector<Line> expected{{0, 4, 1}, {steep, 4, 1}, {down, -2, 1}, {up, 3, 1}};
+    for (bool scalar : {false, true}) {
+        SCOPED_TRACE(scalar ? "scalar path" : "vector path where the processor has one");
+        std::optional<ScalarPath> forced;
+        if (scalar) forced.emplace();
+        expectLines(Ouf().apply(&map, {0, up, down, steep}, 25, 10), expected);
+    }
 }
 
 TEST(OufTest, AngleThatIsNotANumberIsRefused) {

@@ -105,8 +105,12 @@ TEST_F(Navigation, ALeftScreenLeadsNowhere) {
     ScreenRoot::gotoScreenEvent("Help")(home->group);
     BaseScreen* help = root()->currentScreen();
     ASSERT_NE(help, home);
+    ASSERT_TRUE(waitForViews(1));
     ScreenRoot::gotoScreenEvent("Camera")(home.data());  // a late notice from the old screen
     EXPECT_EQ(root()->currentScreen(), help);
+    EXPECT_EQ(ScreenRoot::current_screen, "Help");
+    QTest::qWait(100);
+    EXPECT_EQ(views(), std::vector<std::string>{"Help"});
 }
 
 TEST_F(Navigation, SettingsAreWrittenAtANavigationOnlyWhenOneChanged) {

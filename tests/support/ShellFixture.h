@@ -12,8 +12,8 @@
 #include "Main.h"
 #include "interfaces/ScreenRoot.h"
 #include "platform/Deployment.h"
-#include "platform/KeyValueStore.h"
 #include "platform/DeviceWindow.h"
+#include "platform/KeyValueStore.h"
 #include "statiques/Config.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestApp.h"
@@ -94,9 +94,11 @@ class ShellFixture : public ::testing::Test {
     static std::vector<std::string> hitFields(const std::string& log, bool screenViews) {
         std::vector<std::string> out;
         const std::string mark = "request is: ";
-        for (std::size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+        for (std::size_t at = log.find(mark); at != std::string::npos;
+             at = log.find(mark, at + 1)) {
             std::size_t end = log.find('"', at);
-            QUrlQuery query(QUrl(QString::fromStdString(log.substr(at + mark.size(), end - at - mark.size()))));
+            QUrlQuery query(
+                QUrl(QString::fromStdString(log.substr(at + mark.size(), end - at - mark.size()))));
             auto field = [&](const char* key) {
                 return query.queryItemValue(key, QUrl::FullyDecoded).toStdString();
             };

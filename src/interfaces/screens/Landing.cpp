@@ -96,10 +96,13 @@ Landing::Landing() {
     const QRectF bar = Main::realGeometry(tabs);
     // Every tab carries the underline's room, so the bar's height holds it.
     const int underline = 4;
+    // The light grey of an unselected tab only reads on a dark skin; the
+    // selected one, in dark text, sits on the list's own light colour.
     tabs->setStyleSheet(QString("QTabBar::tab { width: %1px; height: %2px; color: %3;"
-                                " background: transparent; border: none;"
+                                " background: #2E5A78; border: none;"
                                 " border-bottom: %6px solid transparent; }"
-                                "QTabBar::tab:selected { color: %4; border-bottom-color: %5; }")
+                                "QTabBar::tab:selected { color: %4; border-bottom-color: %5;"
+                                " background: #F5F9FC; }")
                             .arg(int(bar.width() / listed_tabs.size()))
                             .arg(int(bar.height()) - underline)
                             .arg(Main::police_base.color.name(), Main::police_foncee.color.name(),

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Main.h"
+#include "RTScanner.h"
 #include "file/Trace.h"
 #include "imaging/BmdTools.h"
 #include "interfaces/screens/PhotoTexture.h"
@@ -226,15 +227,10 @@ void ResizePhoto::redraw_quad() {
     for (Point2D p : target_points)
         overlay->fillCircle(shown(p), 5, QColor(0x00FF00));
     for (std::size_t i = 0; i < 4; ++i) {
-        overlay->fillPolygon(line(shown(target_points[i]), shown(target_points[(i + 1) % 4]), 3),
-                             QColor(0x42A0FF));
+        overlay->fillPolygon(
+            RTScanner::line(shown(target_points[i]), shown(target_points[(i + 1) % 4]), 3),
+            QColor(0x42A0FF));
     }
     container->update();
     Main::points.assign(target_points.begin(), target_points.begin() + 4);
-}
-
-QPolygonF ResizePhoto::line(QPointF from, QPointF to, double thickness) {
-    const double a = M_PI / 2 + std::atan2(to.y() - from.y(), to.x() - from.x());
-    const QPointF o(std::cos(a) * thickness, std::sin(a) * thickness);
-    return QPolygonF({from + o, from - o, to - o, to + o});
 }

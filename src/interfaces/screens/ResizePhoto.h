@@ -32,11 +32,6 @@ class ResizePhoto : public BaseScreen {
     // a few lowered sends the same answer keeps coming back.
     static constexpr int MAX_SENDS = 4;
 
-    // The band polygon of the side from `from` to `to`, 2 × thickness wide,
-    // cut square at both ends (the live scanner draws its outline with the
-    // same band).
-    static QPolygonF line(QPointF from, QPointF to, double thickness = 2);
-
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <thread>
 
+
+#include "RTScanner.h"
 #include "interfaces/screens/ResizePhoto.h"
 #include "interfaces/widgets/Button.h"
 #include "interfaces/widgets/VectorCanvas.h"
@@ -164,17 +166,7 @@ TEST_F(ResizePhotoTest, SendsTheCopyWithItsOwnDetectorSettingsAndDrawsTheResult)
     EXPECT_EQ(shapes()[4].radius, 5);
     EXPECT_EQ(shapes()[4].color, QColor(0x00FF00));
     EXPECT_EQ(shapes()[5].color, QColor(0x42A0FF));
-    EXPECT_EQ(shapes()[5].polygon, ResizePhoto::line({50, 50}, {150, 50}, 3));
-}
-
-TEST(ResizePhotoLine, IsABandTwiceTheThicknessCutSquare) {
-    const QPolygonF band = ResizePhoto::line({0, 0}, {10, 0}, 2);
-    const std::vector<QPointF> expected = {{0, 2}, {0, -2}, {10, -2}, {10, 2}};
-    ASSERT_EQ(band.size(), 4);
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_NEAR(band[i].x(), expected[i].x(), 1e-12);
-        EXPECT_NEAR(band[i].y(), expected[i].y(), 1e-12);
-    }
+    EXPECT_EQ(shapes()[5].polygon, RTScanner::line({50, 50}, {150, 50}, 3));
 }
 
 TEST_F(ResizePhotoTest, PhotoWidthsWhoseCopyFallsShortAreStillScaledByTheirOwnWidth) {
@@ -340,7 +332,7 @@ TEST_F(ResizePhotoTest, AScreenThatWasLeftIgnoresItsLateAnswer) {
     }
     open(CORNERS);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sentCount() == 1; }));
-    root()->showScreen("Camera");
+    root()->showScreen("Help");  // a screen that sends the worker nothing
     Main::points = {{1, 2}};
     waitForAnswers(1);
     EXPECT_EQ(sentCount(), 1u);

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
@@ -50,6 +51,8 @@ class RoadFixture : public ShellFixture {
     }
 
     void adjust(DeploymentSettings& settings) override {
+        // The sample page, also on a machine that has a camera.
+        settings.camera_still = "true";
         if (analyticsListens()) {
             settings.collect_url = analytics.url("/collect");
         } else {
@@ -163,10 +166,12 @@ class RoadFixture : public ShellFixture {
             .copy();
     }
 
-    // Whether the home screen's list shows a row naming `fileName`.
+    // Whether the home screen, on its recent tab, lists a row naming `fileName`.
     static bool homeLists(const std::string& fileName) {
         Landing* home = current<Landing>();
         if (!home) return false;
+        auto* tabs = home->findChild<QTabBar*>();
+        if (!tabs || tabs->currentIndex() != 0) return false;
         const QString wanted = QString::fromStdString(fileName);
         for (QAbstractItemView* view : home->findChildren<QAbstractItemView*>()) {
             QAbstractItemModel* model = view->model();

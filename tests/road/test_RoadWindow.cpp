@@ -102,7 +102,8 @@ class RoadWindow : public RoadFixture {
         nlohmann::json settings = {{"save_root", windowRoot().string()},
                                    {"collect_url", hits.url("/collect")},
                                    {"trace_file", (dir / "window" / "trace.log").string()},
-                                   {"window_size", "540x960"}};
+                                   {"window_size", "540x960"},
+                                   {"camera_still", "true"}};
         // Qt puts the config folder of an app with an organisation one level down.
         for (const fs::path& folder :
              {dir / "config" / "Orlavine", dir / "config" / "Orlavine" / "Orlavine"}) {

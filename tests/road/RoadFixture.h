@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -202,7 +203,16 @@ class RoadFixture : public ShellFixture {
 
         ASSERT_TRUE(waitUntil([] { return canvasShows<CameraScan>(isPolygon, 1); }))
             << "the camera screen drew no page outline";
-        ASSERT_NO_FATAL_FAILURE(tapButtonAt(RoadMap::FORWARD, "shutter"));
+        // The shutter right after a frame on which the scanner may send its
+        // thumbnail, and, when the screen changes at once, the corner
+        // adjustment's first frame before any answer is handed out: two
+        // "find_edges" outstanding together, each answer for its own sender.
+        ASSERT_TRUE(waitUntil([] { return widgetAt<Button>(RoadMap::FORWARD) != nullptr; }))
+            << "no shutter";
+        FrameClock::instance().tick();
+        tapAt(RoadMap::FORWARD);
+        if (root()->shownId() == "Resize" && !root()->transitionRunning())
+            FrameClock::instance().tick();
         ASSERT_NO_FATAL_FAILURE(waitForScreen("Resize"));
 
         // The forward button comes with a result of at least four points.
@@ -211,6 +221,7 @@ class RoadFixture : public ShellFixture {
                    widgetAt<Button>(RoadMap::FORWARD) != nullptr;
         })) << "the corner adjustment found no four corners";
         filed.corners = Main::points;
+        ASSERT_NO_FATAL_FAILURE(expectCornersSpanThePage(filed.corners));
         if (beforeProcess) beforeProcess();
         tapAt(RoadMap::FORWARD);
         ASSERT_NO_FATAL_FAILURE(waitForScreen("Process"));
@@ -235,6 +246,23 @@ class RoadFixture : public ShellFixture {
     HttpTestServer analytics;
 
   private:
+    // The sample page fills most of the photo. Corners that crowd into its
+    // top-left part are the live scanner's answer for its 88-pixel thumbnail,
+    // handed to the corner adjustment instead of its own.
+    static void expectCornersSpanThePage(const std::vector<Point2D>& corners) {
+        ASSERT_TRUE(Main::photo.has_value());
+        ASSERT_EQ(corners.size(), 4u);
+        double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+        for (const Point2D& p : corners) {
+            left = std::min(left, p.x);
+            right = std::max(right, p.x);
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
+        }
+        EXPECT_GT(right - left, 0.5 * Main::photo->width) << "corners from another answer?";
+        EXPECT_GT(bottom - top, 0.5 * Main::photo->height) << "corners from another answer?";
+    }
+
     void typeName(const std::string& name) const {
         auto* field = widgetAt<QLineEdit>(RoadMap::SAVE_NAME);
         ASSERT_NE(field, nullptr) << "no name field at the save screen's name position";

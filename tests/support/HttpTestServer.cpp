@@ -93,9 +93,14 @@ HttpTestServer::HttpTestServer() {
 HttpTestServer::~HttpTestServer() {
     stopping_ = true;
     acceptor_.join();
-    // The acceptor has stopped, so no worker is added from here on.
-    for (Worker& worker : workers_)
-        worker.thread.join();
+    // The acceptor has stopped, so no worker is added from here on; each
+    // serves what is still waiting, then ends.
+    {
+        std::lock_guard lock(poolMutex_);
+        wake_.notify_all();
+    }
+    for (std::thread& worker : workers_)
+        worker.join();
     ::close(listener_);
 }
 
@@ -123,18 +128,27 @@ void HttpTestServer::acceptLoop() {
         if (::poll(&waiting, 1, POLL_MS) <= 0) continue;
         int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
-        // A finished connection's thread keeps its stack until joined: a
-        // long test makes thousands of them.
-        workers_.remove_if([](Worker& worker) {
-            if (!worker.done) return false;
-            worker.thread.join();
-            return true;
-        });
-        Worker& worker = workers_.emplace_back();
-        worker.thread = std::thread([this, client, &worker] {
-            serve(client);
-            worker.done = true;
-        });
+        std::lock_guard lock(poolMutex_);
+        pending_.push_back(client);
+        // Every waiting connection has a thread of its own to come.
+        if (busy_ + pending_.size() > workers_.size())
+            workers_.emplace_back([this] { workLoop(); });
+        wake_.notify_one();
+    }
+}
+
+void HttpTestServer::workLoop() {
+    std::unique_lock lock(poolMutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+        if (pending_.empty()) return;  // stopping, nothing left to serve
+        const int client = pending_.front();
+        pending_.pop_front();
+        ++busy_;
+        lock.unlock();
+        serve(client);
+        lock.lock();
+        --busy_;
     }
 }
 

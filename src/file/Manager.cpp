@@ -213,7 +213,13 @@ Manager::Bytes Manager::readFile(const std::string& filename) {
 }
 
 std::string Manager::getFileDir(const std::string& filename) {
-    return canonicalForm(resolve(filename)).parent_path().string();
+    const fs::path path = resolve(filename);
+    // A path the system cannot resolve (a name past its length limit, a loop
+    // of links) still names a folder: its lexical one.
+    std::error_code unresolved;
+    fs::path canonical = fs::weakly_canonical(path, unresolved);
+    if (unresolved) canonical = path.lexically_normal();
+    return canonical.parent_path().string();
 }
 
 std::string Manager::getFileName(const std::string& filename, bool withExtension) {

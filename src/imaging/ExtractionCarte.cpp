@@ -120,6 +120,16 @@ std::array<Point2D, 4> ExtractionCarte::parCheminLePlusCourt(const std::array<Po
 
 namespace {
 
+// A hand-held photo shows a page's opposite sides converging by well under
+// 30°. A group spans 45° either side of its first line, so without the bound
+// a line along the print, up to 45° off a side, could stand in for the side
+// opposite and win by a vote.
+const double COS_MAX_CONVERGENCE = std::cos(30 * Ouf::constante);
+
+bool couldBeOppositeSides(const Point3D& a, const Point3D& b) {
+    return std::abs(std::cos(a.X - b.X)) >= COS_MAX_CONVERGENCE;
+}
+
 std::vector<Point2D> asLines(const std::vector<Point3D>& lignes) {
     std::vector<Point2D> out;
     out.reserve(lignes.size());
@@ -144,13 +154,21 @@ std::optional<std::array<Point2D, 4>> chercher(const Croisements& croix,
         if (p && p->x >= 0 && p->x < w && p->y >= 0 && p->y < h) dedans[c] = p;
     }
 
+    std::vector<char> pairV(nV * nV);
+    for (std::size_t k = 0; k < nV; ++k) {
+        for (std::size_t l = k + 1; l < nV; ++l)
+            pairV[k * nV + l] = couldBeOppositeSides(V[k], V[l]);
+    }
+
     std::optional<std::array<Point2D, 4>> best;
     double bestScore = 0;
     const double minArea = 0.15 * w * h;
     for (std::size_t i = 0; i < H.size(); ++i) {
         for (std::size_t j = i + 1; j < H.size(); ++j) {
+            if (!couldBeOppositeSides(H[i], H[j])) continue;
             for (std::size_t k = 0; k < nV; ++k) {
                 for (std::size_t l = k + 1; l < nV; ++l) {
+                    if (!pairV[k * nV + l]) continue;
                     std::array<Point2D, 4> t;
                     std::size_t n = 0;
                     for (std::size_t cell : {i * nV + k, i * nV + l, j * nV + k, j * nV + l}) {

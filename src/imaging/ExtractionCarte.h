@@ -84,7 +84,8 @@ class ExtractionCarte {
     // in order.
     static GroupesLignes regrouper(std::vector<Point3D> lignes);
     // The best-voted pair-of-pairs whose four intersections lie inside a
-    // w × h map and enclose more than 15 % of it, in either turning order.
+    // w × h map and enclose more than 15 % of it, in either turning order;
+    // the two lines of a pair at most 30° apart (orientations modulo 180°).
     static std::optional<std::array<Point2D, 4>> meilleurQuadrilatere(const GroupesLignes& groupes,
                                                                       int w, int h);
     // Clockwise, starting from the corner nearest the origin.

@@ -60,14 +60,13 @@ Histogram cellHistogram(const Bitmap& page, const Leveler::Grid& g, int i, int j
     return buffer->histogram();
 }
 
-// Paints every exactly black pixel with the value before it, in reading order.
-void fillHoles(PixelVector& pixels) {
+}  // namespace
+
+void Leveler::fillHoles(PixelVector& pixels) {
     for (std::size_t k = 1; k < pixels.size(); ++k) {
         if (pixels[k] == BLACK) pixels[k] = pixels[k - 1];
     }
 }
-
-}  // namespace
 
 Leveler::Leveler() : levels_(256 * 256) {
     vector_inverse[0] = 2850;

@@ -62,6 +62,10 @@ class Leveler {
     // The triangulation of the vertices, or nothing when it fails; the
     // failure goes to the debug log.
     static std::optional<std::vector<Triangle>> triangulate(std::vector<VertexRef>& vertices);
+    // Paints every exactly black pixel of the surface with the value before
+    // it, in reading order. Part of apply, though the surface drawn today
+    // leaves no hole for it to fill.
+    static void fillHoles(PixelVector& pixels);
     // Output level of page level c over paper level p.
     int level(int c, int p) const;
 

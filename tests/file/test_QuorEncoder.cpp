@@ -171,24 +171,34 @@ TEST_F(QuorEncoderTest, EncodingErrorReachesTheCallerAndLaterEntriesAreServed) {
 }
 
 TEST_F(QuorEncoderTest, EachThreadServesItsOwnQueue) {
-    // While another thread is busy with a large page, a request on this one
-    // is still written before its call returns.
+    // While another thread is busy with a large page, each request on this
+    // one is still written before its call returns, and so is the page
+    // before its own. Requests are made until the page is done, so many of
+    // them fall inside its call.
     const Bitmap large = gradient(4000, 5657, false);
     std::atomic<bool> started{false}, finished{false};
+    bool largeOnReturn = false;
     std::thread worker([&] {
         started = true;
         QuorEncoder::add_file(large, folder(), "large", "pdf");
+        largeOnReturn = fs::exists(dir / "large.pdf");
         finished = true;
     });
     while (!started)
         std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    QuorEncoder::add_txt_file("mine", folder(), "mine");
-    const bool overlapped = !finished;
-    EXPECT_EQ(readText(dir / "mine.txt"), "mine");
+    int inside = 0;
+    for (int i = 0;; ++i) {
+        const std::string text = std::to_string(i);
+        QuorEncoder::add_txt_file(text, folder(), "mine");
+        const bool overlapped = !finished;
+        // Not ASSERT: the worker thread must still be joined.
+        EXPECT_EQ(readText(dir / "mine.txt"), text);
+        if (!overlapped || readText(dir / "mine.txt") != text) break;
+        ++inside;
+    }
     worker.join();
-    EXPECT_TRUE(overlapped) << "the large page was done before the second request";
-    EXPECT_TRUE(fs::exists(dir / "large.pdf"));
+    EXPECT_GE(inside, 3) << "the large page was done before the requests";
+    EXPECT_TRUE(largeOnReturn) << "the large page was left to another thread";
 }
 
 }  // namespace

@@ -126,6 +126,39 @@ TEST(BlurDetection, WeighsTheFinestLevelMost) {
     }
 }
 
+// Patterns of squares or stripes `side` pixels wide have detail at one
+// coarser level only: 127.5 in each of its entries of that kind, read as
+// √(entries) × 127.5 / entries, rounded to thousandths, then weighted by
+// 2^(lvl − level). Detail coarser than the levels measured counts nothing.
+TEST(BlurDetection, ScoresEachCoarserLevelInItsOwnQuarters) {
+    struct Case {
+        const char* what;
+        int side;
+        bool stripes;  // columns only: horizontal detail, half as much diagonal
+        int lvl;
+        std::array<double, 3> scores;
+    };
+    const Case cases[] = {
+        {"2-pixel squares, second level", 2, false, 3, {31.876, 31.876, 31.876}},
+        {"2-pixel squares, weighed less with fewer levels", 2, false, 2, {15.938, 15.938, 15.938}},
+        {"4-pixel squares, third level", 4, false, 3, {31.876, 31.876, 31.876}},
+        {"4-pixel squares, past the levels measured", 4, false, 2, {0, 0, 0}},
+        {"2-pixel columns", 2, true, 3, {31.876, 0, 15.936}},
+        {"4-pixel columns", 4, true, 3, {31.876, 0, 15.938}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> levels(64 * 64);
+        for (int i = 0; i < 64 * 64; ++i) {
+            const int column = i % 64 / c.side, row = i / 64 / c.side;
+            levels[std::size_t(i)] = ((c.stripes ? column : column + row) % 2) * 255;
+        }
+        const auto blur = BlurDetection::getBlur(fromLevels(64, 64, levels), c.lvl);
+        ASSERT_TRUE(blur.has_value()) << c.what;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_DOUBLE_EQ((*blur)[k], c.scores[k]) << c.what << ", kind " << k;
+    }
+}
+
 TEST(BlurDetection, ABlurredCopyScoresLower) {
     const Bitmap sharp = noise(128, 96, 4);
     const auto sharpScore = BlurDetection::getBlur(sharp);

@@ -166,7 +166,8 @@ std::vector<uint32_t> modelEdges(const Bitmap& colour, double threshold) {
 
 TEST(CannyEdge, MatchesARealArithmeticModelOnBlurredNoise) {
     std::mt19937 rng(21);
-    for (auto [w, h] : {std::pair{88, 66}, {13, 41}, {3, 3}}) {
+    // Narrow sizes put compared pixels past the last whole group of eight.
+    for (auto [w, h] : {std::pair{88, 66}, {13, 41}, {3, 3}, {5, 3}, {3, 5}}) {
         Bitmap image(w, h, false);
         for (uint32_t& p : image.pixels)
             p = uint32_t(rng()) | 0xFF000000u;

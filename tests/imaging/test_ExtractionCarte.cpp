@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <limits>
@@ -11,6 +12,7 @@
 #include "imaging/ExtractionCarte.h"
 #include "imaging/Ouf.h"
 #include "platform/Deployment.h"
+#include "support/SamplePage.h"
 #include "support/SyntheticPhoto.h"
 #include "support/TestSupport.h"
 
@@ -215,6 +217,34 @@ TEST(ExtractionCarteTest, SearchNeedsTwoLinesPerGroupFourCornersInsideAndRoom) {
     // whichever way round the corners come.
     EXPECT_FALSE(search({line(0, 40), line(0, 20), line(90, 10), line(90, 50)}));
     EXPECT_FALSE(search({line(0, 20), line(0, 40), line(90, 10), line(90, 50)}));
+}
+
+TEST(ExtractionCarteTest, LinesMoreThan30DegreesApartAreNoPairOfOppositeSides) {
+    // The lines of the sample photo's thumbnail: its right (3.6°) and left
+    // (6.6°) sides, its top and bottom, and a line along the print's aliased
+    // strokes (142.8°, 40.8° from the right side). Across the print the page
+    // would win by one vote; opposite sides never converge that much.
+    GroupesLignes g;
+    g.lignes_horizontales = {line(142.8, -8, 35), line(6.6, 16, 34), line(3.6, 77, 36)};
+    g.lignes_verticales = {line(94.8, 54, 44), line(85.2, 12, 41)};
+    auto best = ExtractionCarte::meilleurQuadrilatere(g, 88, 66);
+    ASSERT_TRUE(best);
+    for (const Point2D& p : *best)
+        EXPECT_TRUE(p.x < 16 || p.x > 73) << p.x << ", " << p.y;
+    // The bound itself, for a left side through (30, 30) leaning either way
+    // against the upright right side: 29° off still makes a page, 31° does not.
+    auto search = [](double degrees) {
+        const double a = degrees * Ouf::constante;
+        const double rho = 30 * (std::cos(a) + std::sin(a));
+        return ExtractionCarte::meilleurQuadrilatere(
+            ExtractionCarte::regrouper(
+                {line(0, 70), line(degrees, rho), line(90, 10), line(90, 50)}),
+            88, 66);
+    };
+    for (double degrees : {29, 151})
+        EXPECT_TRUE(search(degrees)) << degrees;
+    for (double degrees : {31, 149})
+        EXPECT_FALSE(search(degrees)) << degrees;
 }
 
 TEST(ExtractionCarteTest, OfEqualScoresTheFirstQuadrilateralFoundStays) {
@@ -655,6 +685,44 @@ TEST_P(MissedPhotoTest, FindsThePageWhicheverWayItLeans) {
 INSTANTIATE_TEST_SUITE_P(Photos, MissedPhotoTest,
                          testing::Combine(testing::ValuesIn(USES), testing::ValuesIn(MISSED)),
                          PrintedName());
+
+// A binary PPM (P6, levels up to 255) as an opaque bitmap.
+Bitmap readPpm(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, top = 0;
+    in >> magic >> w >> h >> top;
+    in.get();
+    if (!in || magic != "P6" || top != 255) throw std::runtime_error("not a P6 file: " + path);
+    Bitmap b(w, h, false);
+    for (uint32_t& p : b.pixels) {
+        unsigned char rgb[3];
+        in.read(reinterpret_cast<char*>(rgb), 3);
+        p = 0xFF000000u | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+    }
+    if (!in) throw std::runtime_error("short file: " + path);
+    return b;
+}
+
+TEST(ExtractionCarteTest, SamplePhotosThumbnailGivesThePageNotALineAcrossItsPrint) {
+    // The bundled sample photo as the live scanner draws it: scaled smoothly
+    // to 320 × 240, then drawn at 88/320 without smoothing, which leaves the
+    // print as diagonal strokes that line up across the page.
+    const Bitmap photo = readPpm(ORLAVINE_TEST_DATA "/sample_page_88x66.ppm");
+    ASSERT_EQ(photo.width, 88);
+    ASSERT_EQ(photo.height, 66);
+    const std::vector<Point2D> found = detect(photo, Caller::Worker);
+    ASSERT_GE(found.size(), 4u);
+    const double scale = 88.0 / SamplePage::WIDTH;
+    for (const Point2D& corner : SamplePage::PAGE) {
+        const Point2D expected{corner.x * scale, corner.y * scale};
+        double nearest = 1e9;
+        for (std::size_t k = 0; k < 4; ++k)
+            nearest =
+                std::min(nearest, std::hypot(found[k].x - expected.x, found[k].y - expected.y));
+        EXPECT_LT(nearest, 2) << "corner " << expected.x << ", " << expected.y;
+    }
+}
 
 class NoPageTest : public testing::TestWithParam<std::tuple<Size, Caller>> {};
 

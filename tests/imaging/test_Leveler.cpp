@@ -300,6 +300,46 @@ ShadedPage shadedPage(int w, int h) {
     return s;
 }
 
+TEST(LevelerHolesTest, ABlackRunTakesTheLastPaintedValueBeforeIt) {
+    const uint32_t B = 0xFF000000u, P = argb(200, 190, 180), Q = argb(120, 130, 140);
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> before, after;
+    };
+    const Case cases[] = {
+        {"the first pixel has no predecessor", {B, P, B}, {B, P, P}},
+        {"a run takes the value before it", {P, B, B, Q, B}, {P, P, P, Q, Q}},
+        {"only exact black is a hole", {P, 0xFF000001u, 0x00000000u, B}, {P, 0xFF000001u, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        PixelVector pixels(c.before.begin(), c.before.end());
+        Leveler::fillHoles(pixels);
+        EXPECT_EQ(std::vector<uint32_t>(pixels.begin(), pixels.end()), c.after) << c.what;
+    }
+}
+
+TEST(LevelerApplyTest, SurfaceIsScaledUpSmoothly) {
+    // Paper that brightens across the page, under a row of ink: the output
+    // follows the surface, which steps every ten pixels unless it is smoothed.
+    const int w = 400, h = 300, row = 150;
+    Bitmap page(w, h, false);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int p = y == row ? 100 : 130 + x * 120 / w;
+            page.setPixel32(x, y, argb(p, p, p));
+        }
+    }
+    Leveler leveler;
+    const Bitmap out = leveler.apply(page);
+    ASSERT_TRUE(leveler.levelled());
+    int steepest = 0;
+    for (int x = 0; x + 1 < w; ++x)
+        steepest = std::max(
+            steepest, std::abs(red(out.getPixel32(x + 1, row)) - red(out.getPixel32(x, row))));
+    EXPECT_LE(steepest, 2);
+    EXPECT_GT(red(out.getPixel32(40, row)), red(out.getPixel32(360, row)) + 50);
+}
+
 TEST(LevelerApplyTest, ShadedPaperComesOutWhiteAndInkStaysDark) {
     const ShadedPage s = shadedPage(937, 1213);
     Leveler leveler;

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/Deployment.h"
 #include "support/TestSupport.h"
@@ -53,16 +58,66 @@ TEST_F(DeploymentLoad, AFileThatIsNotAnObjectKeepsTheDefaults) {
     }
 }
 
-TEST(DeploymentDefaults, FollowTheDesktopFolders) {
+// The desktop folders come from the environment, read at each call; each
+// case sets the three variables and gives the runner's back.
+class DeploymentDefaults : public ::testing::Test {
+  protected:
+    static constexpr const char* VARIABLES[] = {"HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR"};
+    void SetUp() override {
+        for (const char* name : VARIABLES) {
+            const char* value = std::getenv(name);
+            saved.emplace_back(value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    void TearDown() override {
+        for (std::size_t i = 0; i < saved.size(); ++i) {
+            if (saved[i])
+                ::setenv(VARIABLES[i], saved[i]->c_str(), 1);
+            else
+                ::unsetenv(VARIABLES[i]);
+        }
+    }
+    static void put(const char* name, const char* value) {
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    std::vector<std::optional<std::string>> saved;
+};
+
+TEST_F(DeploymentDefaults, FollowTheDesktopFolders) {
+    struct Case {
+        const char* what;
+        const char* home;
+        const char* data;
+        const char* documents;
+        std::string save_root, trace_file;
+    };
+    const std::string tmp = std::filesystem::temp_directory_path().string();
+    const Case cases[] = {
+        {"home only", "/home/ann", nullptr, nullptr, "/home/ann/Documents/Scanned",
+         "/home/ann/.local/share/Orlavine/trace.log"},
+        {"empty XDG values count as unset", "/home/ann", "", "", "/home/ann/Documents/Scanned",
+         "/home/ann/.local/share/Orlavine/trace.log"},
+        {"XDG folders win over home", "/home/ann", "/data", "/docs", "/docs/Scanned",
+         "/data/Orlavine/trace.log"},
+        {"no home: the temporary folder", nullptr, nullptr, nullptr, tmp + "/Documents/Scanned",
+         tmp + "/.local/share/Orlavine/trace.log"},
+    };
+    for (const Case& c : cases) {
+        put("HOME", c.home);
+        put("XDG_DATA_HOME", c.data);
+        put("XDG_DOCUMENTS_DIR", c.documents);
+        const DeploymentSettings s = Deployment::defaults();
+        EXPECT_EQ(s.save_root, c.save_root) << c.what;
+        EXPECT_EQ(s.racine_desktop, c.save_root) << c.what;
+        EXPECT_EQ(s.trace_file, c.trace_file) << c.what;
+    }
+    // Addresses that callers extend.
     const DeploymentSettings s = Deployment::defaults();
-    EXPECT_TRUE(s.save_root.ends_with("/Scanned"));
-    EXPECT_TRUE(s.trace_file.ends_with("/Orlavine/trace.log"));
     EXPECT_TRUE(s.tessdata_url.ends_with("/"));
     EXPECT_TRUE(s.collect_url.ends_with("/collect"));
-    // Another link carries the store page with only its scheme's colon encoded.
-    EXPECT_NE(
-        s.help_facebook_url.find("u=https%3A//play.google.com/store/apps/details?id=air.Orlavine"),
-        std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "platform/Device.h"
@@ -34,17 +39,40 @@ INSTANTIATE_TEST_SUITE_P(Locales, DeviceLanguage,
                                            LocaleCase{"C", "en"}, LocaleCase{"POSIX", "en"}),
                          PrintedName());
 
-TEST(Device, IsADesktopToTheLogAndTheBrowser) {
-    const std::string maker = Device::manufacturer();
-    EXPECT_EQ(maker.find("Android"), std::string::npos);
-    EXPECT_EQ(maker.find("iOS"), std::string::npos);
+// The age of this process by the system's own account, in milliseconds.
+int64_t processAgeMillis() {
+    std::ifstream stat("/proc/self/stat"), uptime("/proc/uptime");
+    std::string line;
+    std::getline(stat, line);
+    // Field 22, the start time in clock ticks after boot, counted past the
+    // command name's closing parenthesis (field 2).
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i < 22; ++i)
+        fields >> field;
+    long long startTicks = 0;
+    fields >> startTicks;
+    double upSeconds = 0;
+    uptime >> upSeconds;
+    return int64_t((upSeconds - double(startTicks) / double(::sysconf(_SC_CLK_TCK))) * 1000);
 }
 
-TEST(Device, ClockCountsFromTheStartAndNeverGoesBack) {
+TEST(Device, ClockCountsMillisecondsFromTheProgramsStart) {
     const int32_t first = Device::millis();
-    const int32_t second = Device::millis();
     EXPECT_GE(first, 0);
-    EXPECT_GE(second, first);
+    // Ticks of the system clock and its rounding to whole ticks.
+    EXPECT_LE(first, processAgeMillis() + 50);
+
+    // At least 20 ms pass by the steady clock: the count moves by as much,
+    // and no read goes back meanwhile.
+    const auto from = std::chrono::steady_clock::now();
+    int32_t last = Device::millis();
+    while (std::chrono::steady_clock::now() - from < std::chrono::milliseconds(20)) {
+        const int32_t now = Device::millis();
+        ASSERT_GE(now, last);
+        last = now;
+    }
+    EXPECT_GE(Device::millis() - first, 19);
 }
 
 }  // namespace

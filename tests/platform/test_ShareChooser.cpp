@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <cstdlib>
 #include <fstream>
@@ -107,14 +108,19 @@ TEST_F(DesktopChooserTest, ReportsErrorForAMissingFileOrAViewerThatFails) {
 TEST_F(DesktopChooserTest, AClosedConnectionReportsNothing) {
     chooser->share("Share files :", {handed(makeFile(dir / "a.pdf"))});
     chooser->close();
-    QTest::qWait(20);
+    // The folder still opens; its report, made in the same step, is dropped.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !opened.empty(); }, 2000));
     EXPECT_TRUE(statuses.empty());
 }
 
 TEST_F(DesktopChooserTest, AConnectionGoneBeforeItsReportLeavesNoCallBehind) {
     chooser->share("Share files :", {handed(makeFile(dir / "a.pdf"))});
     chooser.reset();
-    QTest::qWait(20);
+    // Calls queued later run later: once this one has run, the chooser's
+    // own step would have run too.
+    bool after = false;
+    QTimer::singleShot(0, [&after] { after = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&after] { return after; }, 2000));
     EXPECT_TRUE(statuses.empty());
     EXPECT_TRUE(opened.empty());
 }

@@ -11,24 +11,46 @@
 
 namespace {
 
-const std::set<std::string> SCREEN_KEYS = {"recent",
-                                           "browse",
-                                           "ok",
-                                           "cancel",
-                                           "permission_camera",
-                                           "permission_storage",
-                                           "include_date",
-                                           "labelDocumentType",
-                                           "labelFileName",
-                                           "editCategories",
-                                           "selectOcrLanguages",
-                                           "packagesDeleted",
-                                           "packagesDwonloaded",
-                                           "followTwitter",
-                                           "followFacebook",
-                                           "sendFeedback",
-                                           "visitGooglePlus",
-                                           "helpPaypal"};
+// The screens' rows, written out: each text is checked as a user reads it.
+struct ScreenText {
+    const char* key;
+    const char* en;
+    const char* fr;
+};
+
+const ScreenText SCREEN_TEXTS[] = {
+    {"recent", "Recent", "Récents"},
+    {"browse", "Browse", "Parcourir"},
+    {"ok", "OK", "OK"},
+    {"cancel", "Cancel", "Annuler"},
+    {"permission_camera", "In order to take picture, the app will now request tu use the camera",
+     "Afin de pouvoir prendre des photos, l'application va maintenant vous demander d'utiliser la "
+     "camera"},
+    {"permission_storage",
+     "To save the documents, the app needs to have storage permission and will now ask it to you",
+     "Pour pouvoir sauvegarder les documents, l'application va maintenant vous demander la "
+     "permission d'accéder au stockage Android"},
+    {"include_date", "Include date ?", "Inclure la date ?"},
+    {"labelDocumentType", "Document type", "Type de document"},
+    {"labelFileName", "File name", "Nom du fichier"},
+    {"editCategories", "Edit categories", "Editer les catégories"},
+    {"selectOcrLanguages", "Select languages for text recognition",
+     "Sélectionnez les langues pour l'OCR"},
+    {"packagesDeleted", "package(s) will be deleted", "langues seront supprimées"},
+    {"packagesDwonloaded", "package(s) will be installed", "langues seront installées"},
+    {"followTwitter", "Follow us on Twitter", "Suivez nous sur Twitter"},
+    {"followFacebook", "Like our page", "Suivez nous sur Facebook"},
+    {"sendFeedback", "Send anonymous feedback", "Envoyez nous un retour anonyme"},
+    {"visitGooglePlus", "Visit our G+ page", "Visitez notre page G+"},
+    {"helpPaypal", "Help us via Paypal", "Aidez nous via Paypal"},
+};
+
+const std::set<std::string> SCREEN_KEYS = [] {
+    std::set<std::string> keys;
+    for (const ScreenText& row : SCREEN_TEXTS)
+        keys.insert(row.key);
+    return keys;
+}();
 
 const std::vector<std::string> COLUMNS = {"en", "fr", "de", "es", "zh-CN", "pt", "ru"};
 
@@ -49,9 +71,6 @@ class TraductionsTest : public ::testing::Test {
         }
     }
     static void onDevice(const char* locale) { setenv("LC_ALL", locale, 1); }
-    static std::string english(const std::string& key) {
-        return Traduction::column(Traductions::textes().at(key), "en");
-    }
     std::optional<std::string> saved;
 };
 
@@ -78,6 +97,15 @@ TEST_F(TraductionsTest, AnswersInFrenchOnAFrenchDeviceAndInEnglishOnAnUnsupporte
         Traductions::langue = "en";
         onDevice(c.locale);
         EXPECT_EQ(Traductions::texte(c.key), c.text) << c.locale << " " << c.key;
+    }
+}
+
+TEST_F(TraductionsTest, EveryScreenTextInEnglishAndInFrench) {
+    for (const ScreenText& row : SCREEN_TEXTS) {
+        onDevice("en_US.UTF-8");
+        EXPECT_EQ(Traductions::texte(row.key), row.en) << row.key;
+        onDevice("fr_FR.UTF-8");
+        EXPECT_EQ(Traductions::texte(row.key), row.fr) << row.key;
     }
 }
 
@@ -129,8 +157,8 @@ class OtherLanguageTest : public TraductionsTest,
 
 TEST_P(OtherLanguageTest, ScreenRowsFallBackOnEnglish) {
     onDevice(GetParam().locale);
-    for (const auto& key : SCREEN_KEYS)
-        EXPECT_EQ(Traductions::texte(key), english(key)) << key;
+    for (const ScreenText& row : SCREEN_TEXTS)
+        EXPECT_EQ(Traductions::texte(row.key), row.en) << row.key;
     for (const char* key : {"save", "usageNotice"}) {
         const std::string& own =
             Traduction::column(Traductions::textes().at(key), GetParam().column);

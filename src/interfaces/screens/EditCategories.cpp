@@ -116,8 +116,15 @@ void EditCategories::save_text() {
         Node* added = node.get();
         while (!open.empty() && open.back().first >= depth)
             open.pop_back();
+        // A tree deeper than the settings file can be read back would lose
+        // every category at the next start: deeper lines stay at the limit.
+        while (open.size() >= MAX_TREE_DEPTH)
+            open.pop_back();
         // A dashed line with no shallower line before it has nothing to hang
-        // under, so it stands at the top level.
+        // under, so it stands at the top level; made of dashes only, it names
+        // nothing there (and would come back as an empty line, which is
+        // dropped), so it is left out.
+        if (depth > 0 && open.empty() && node->text.empty()) continue;
         if (depth == 0 || open.empty()) {
             top.push_back(std::move(node));
         } else {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "interfaces/screens/BaseScreen.h"
 
 class QPlainTextEdit;
@@ -12,6 +14,10 @@ class EditCategories : public BaseScreen {
 
     void loadText();
     void save_text();
+
+    // The deepest tree the editor saves, well within what the settings file
+    // reads back.
+    static constexpr std::size_t MAX_TREE_DEPTH = 100;
 
   private:
     QPlainTextEdit* text_box = nullptr;

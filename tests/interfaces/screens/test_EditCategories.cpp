@@ -83,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"spaces kept", "A \n- B\n", json::array({node("A ", json::array({leaf(" B")}))})},
         // Nothing lies above them, so they stand at the top level.
         ParseCase{"leading dashed lines", "--A\n---B\n-C\nD\n",
-                  json::array({node("A", json::array({leaf("B")})), leaf("C"), leaf("D")})}),
+                  json::array({node("A", json::array({leaf("B")})), leaf("C"), leaf("D")})},
+        ParseCase{"a leading line of dashes only names nothing", "--\nA\n-B\n",
+                  json::array({node("A", json::array({leaf("B")}))})}),
     PrintedName());
 
 // The default tree as the editor gives it back: every leaf with a null list.
@@ -133,6 +135,30 @@ TEST_F(CategoryEditor, BackDropsTheEditAndWritesNothing) {
     EXPECT_EQ(Config::categories(), before);
     EXPECT_EQ(paramsFile(), file);
     EXPECT_EQ(std::filesystem::last_write_time(saveRoot() / "params.json"), written);
+}
+
+}  // namespace
+
+namespace {
+
+std::size_t treeDepth(const json& nodes) {
+    std::size_t deepest = 0;
+    for (const json& n : nodes)
+        if (n["children"].is_array()) deepest = std::max(deepest, treeDepth(n["children"]));
+    return nodes.empty() ? 0 : deepest + 1;
+}
+
+TEST_F(CategoryEditor, ATreeTooDeepForTheSettingsFileIsKeptAtTheDepthItCanReadBack) {
+    open();
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += std::string(i, '-') + "level" + std::to_string(i) + "\n";
+    textBox()->setPlainText(QString::fromStdString(text));
+    press("confirm");
+    EXPECT_EQ(treeDepth(Config::categories()), EditCategories::MAX_TREE_DEPTH);
+    const json saved = Config::categories();
+    Config::resetForTests();  // the next start reads the file again
+    EXPECT_EQ(Config::categories(), saved);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <QUrlQuery>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,22 @@ inline void expectOneImageOfThePage(const std::filesystem::path& pdf, const QIma
             EXPECT_EQ(image.pixel(x, y) & 0xFFFFFF, page.pixel(x, y) & 0xFFFFFF)
                 << "pixel (" << x << ", " << y << ") of " << pdf;
         }
+}
+
+// Why the worker's encoder could not write the working file, as the debug
+// log tells it; empty when the log tells of no such failure.
+inline std::string whyTheWorkingFileFailed(const std::string& log) {
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto entry = nlohmann::json::parse(line, nullptr, false);
+        if (!entry.is_object() || !entry.contains("save failed")) continue;
+        const auto& file = entry["save failed"];
+        const auto& error = entry.value("error", nlohmann::json());
+        if (file.is_string() && file.get<std::string>().ends_with("/temp.pdf") && error.is_string())
+            return error.get<std::string>();
+    }
+    return {};
 }
 
 // One analytics hit: its fields, decoded.

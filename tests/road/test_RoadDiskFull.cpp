@@ -58,9 +58,11 @@ TEST_F(DiskFillsWhileThePdfIsWritten, NoPartOfTheFileIsOfferedForFiling) {
     ASSERT_NO_FATAL_FAILURE(fillIn("cut short"));
 
     fastFrames = true;
-    waitUntil([&] { return newLog().find("save failed") != std::string::npos; }, 10000);
+    waitUntil([&] { return !RoadChecks::whyTheWorkingFileFailed(newLog()).empty(); }, 10000);
+    // Several of the save screen's tests for the working file come and go.
     waitUntil([] { return false; }, 1500);
-    EXPECT_NE(newLog().find("save failed"), std::string::npos) << newLog();
+    EXPECT_NE(RoadChecks::whyTheWorkingFileFailed(newLog()).find("cannot write"), std::string::npos)
+        << newLog();
     EXPECT_EQ(widgetAt<Button>(RoadMap::FORWARD), nullptr) << "a save button for a broken file";
     EXPECT_EQ(filesInSaveRoot(), std::vector<std::string>{});
 }

@@ -35,9 +35,9 @@ TEST_F(UnwritableSaveRoot, TheAppRunsOnAndTheSaveScreenWaitsForAFileThatCannotCo
     waitUntil([] { return false; }, 1500);
     EXPECT_EQ(widgetAt<Button>(RoadMap::FORWARD), nullptr) << "a save button with nothing to save";
     EXPECT_NE(current<SavePhoto>()->findChild<Quad*>("loading"), nullptr) << "the spinner is gone";
-    const std::string log = newLog();
-    EXPECT_NE(log.find("save failed"), std::string::npos) << log;
-    EXPECT_NE(log.find("temp.pdf"), std::string::npos) << log;
+    EXPECT_NE(RoadChecks::whyTheWorkingFileFailed(newLog()).find("Not a directory"),
+              std::string::npos)
+        << newLog();
 
     ASSERT_NO_FATAL_FAILURE(tapButtonAt(RoadMap::BACK, "cancel"));
     ASSERT_NO_FATAL_FAILURE(waitForScreen("Accueil"));

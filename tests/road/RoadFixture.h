@@ -74,6 +74,7 @@ class RoadFixture : public ShellFixture {
     // Start-up to the home screen: the splash leaves after its second.
     void startToHome() {
         ASSERT_NO_FATAL_FAILURE(start());
+        EXPECT_EQ(root()->shownId(), "Loading");
         window->activateWindow();
         ASSERT_NO_FATAL_FAILURE(waitForScreen("Accueil", 5000));
         ASSERT_NO_FATAL_FAILURE(waitForWorker());

@@ -93,8 +93,13 @@ HttpTestServer::HttpTestServer() {
 HttpTestServer::~HttpTestServer() {
     stopping_ = true;
     acceptor_.join();
-    // The acceptor has stopped, so no worker is added from here on.
-    for (auto& worker : workers_)
+    // The acceptor has stopped, so no worker is added from here on; each
+    // serves what is still waiting, then ends.
+    {
+        std::lock_guard lock(poolMutex_);
+        wake_.notify_all();
+    }
+    for (std::thread& worker : workers_)
         worker.join();
     ::close(listener_);
 }
@@ -123,8 +128,27 @@ void HttpTestServer::acceptLoop() {
         if (::poll(&waiting, 1, POLL_MS) <= 0) continue;
         int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
-        std::lock_guard lock(mutex_);
-        workers_.emplace_back([this, client] { serve(client); });
+        std::lock_guard lock(poolMutex_);
+        pending_.push_back(client);
+        // Every waiting connection has a thread of its own to come.
+        if (busy_ + pending_.size() > workers_.size())
+            workers_.emplace_back([this] { workLoop(); });
+        wake_.notify_one();
+    }
+}
+
+void HttpTestServer::workLoop() {
+    std::unique_lock lock(poolMutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+        if (pending_.empty()) return;  // stopping, nothing left to serve
+        const int client = pending_.front();
+        pending_.pop_front();
+        ++busy_;
+        lock.unlock();
+        serve(client);
+        lock.lock();
+        --busy_;
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -111,6 +113,14 @@ class HttpTestServer {
     mutable std::mutex mutex_;
     std::map<std::string, Route> routes_;
     std::vector<Request> requests_;
+    // Connections are served by a pool that grows to the most connections
+    // open at once and no further: a thread per connection would leave glibc
+    // a cache of their stacks, which a long test would see as its memory.
+    void workLoop();
+    std::mutex poolMutex_;
+    std::condition_variable wake_;
+    std::deque<int> pending_;
+    std::size_t busy_ = 0;
     std::vector<std::thread> workers_;
     std::thread acceptor_;
 };

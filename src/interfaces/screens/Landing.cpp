@@ -1,10 +1,12 @@
 #include "interfaces/screens/Landing.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QListWidget>
 #include <QTabBar>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -39,6 +41,18 @@ QString hex(uint32_t rgb) {
 bool isFolder(const fs::path& entry) {
     std::error_code error;
     return fs::is_directory(entry, error);
+}
+
+// A name too wide for its row is drawn smaller, down to 60 % of the list's
+// size, so that a dated file name shows whole; only a longer one is cut.
+QFont fittedFont(const QFont& base, const QString& text, int room) {
+    QFont font = base;
+    const double wide = QFontMetricsF(base).horizontalAdvance(text);
+    if (room > 0 && wide > room) {
+        const int size = base.pixelSize();
+        font.setPixelSize(std::max(int(size * 0.6), int(size * room / wide)));
+    }
+    return font;
 }
 
 void setOpacity(QWidget* widget, double opacity) {
@@ -256,9 +270,13 @@ void Landing::redraw_list() {
 void Landing::showRows(const std::vector<Row>& rows) {
     liste->clear();
     const int height = int(Main::realGeometry(liste).height() / ROWS_PER_LIST);
+    // The row's text follows its icon and the item's paddings.
+    const int room =
+        int(Main::realGeometry(liste).width()) - liste->iconSize().width() - height / 2;
     for (const Row& row : rows) {
         auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(row.thumbnail)), row.text);
         item->setSizeHint(QSize(0, height));
+        item->setFont(fittedFont(liste->font(), row.text, room));
         liste->addItem(item);
     }
 }

@@ -12,7 +12,7 @@ Panel::Panel(QColor background, QWidget* parent)
     setPalette(palette);
     setContentsMargins(0, 0, 0, 0);
     TextStyle style = Main::police_foncee;
-    style.size *= 0.5;
+    style.size *= 0.45;
     style.align = Qt::AlignCenter;
     style.applyTo(*title_);
     title_->setObjectName("PanelTitle");
@@ -28,8 +28,11 @@ void Panel::setTitle(const QString& title) {
     title_->setText(title);
 }
 
+// The group below the bar is the whole usable height, so the bar pushes its
+// lowest rows out of the window: kept thin enough that the lowest widget of
+// any screen (the adjustment's bar, down to 97 %) still shows whole.
 int Panel::titleBarHeight(double stageHeight) {
-    return int(stageHeight * 0.035);
+    return int(stageHeight * 0.028);
 }
 
 void Panel::resizeEvent(QResizeEvent*) {

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <filesystem>
 #include <fstream>
@@ -7,7 +5,7 @@
 #include <string>
 
 #include "FuzzInput.h"
-#include "platform/Deployment.h"
+#include "FuzzSaveRoot.h"
 #include "statiques/Config.h"
 
 // Any bytes as "params.json": the store starts from them, writes its record
@@ -18,30 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The save root and the debug log in a folder of their own for the run, and
-// the Qt application object the store's queue needs.
-struct Setting {
-    fs::path folder =
-        fs::temp_directory_path() / ("orlavine-fuzz-params-" + std::to_string(::getpid()));
-    int argc = 1;
-    char name[16] = "orlavine-fuzz";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> app;
-
-    Setting() {
-        fs::create_directories(root());
-        DeploymentSettings settings = Deployment::current();
-        settings.save_root = root().string();
-        settings.trace_file = (folder / "trace.log").string();
-        Deployment::set(settings);
-        if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    ~Setting() {
-        app.reset();
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    fs::path root() const { return folder / "Scanned"; }
+// The store's download queue needs the Qt application object.
+struct Setting : FuzzSaveRoot<QCoreApplication> {
+    Setting() : FuzzSaveRoot("params") {}
     fs::path params() const { return root() / Config::params_file_name; }
 };
 

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <filesystem>
@@ -7,9 +5,9 @@
 #include <string>
 
 #include "FuzzInput.h"
+#include "FuzzSaveRoot.h"
 #include "Main.h"
 #include "interfaces/screens/EditCategories.h"
-#include "platform/Deployment.h"
 #include "statiques/Config.h"
 
 // Any text as the category editor's: the tree it saves, loaded back into the
@@ -20,36 +18,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Setting {
-    fs::path folder =
-        fs::temp_directory_path() / ("orlavine-fuzz-categories-" + std::to_string(::getpid()));
-    int argc = 1;
-    char name[16] = "orlavine-fuzz";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
+struct Setting : FuzzSaveRoot<QApplication> {
     std::unique_ptr<EditCategories> editor;
     QPlainTextEdit* box = nullptr;
 
-    Setting() {
-        fs::create_directories(folder / "Scanned");
-        DeploymentSettings settings = Deployment::current();
-        settings.save_root = (folder / "Scanned").string();
-        settings.trace_file = (folder / "trace.log").string();
-        Deployment::set(settings);
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
+    Setting() : FuzzSaveRoot((qputenv("QT_QPA_PLATFORM", "offscreen"), "categories")) {
         Main::_stageWidth = 540;
         Main::_stageHeight = 960;
         editor = std::make_unique<EditCategories>();
         box = editor->findChild<QPlainTextEdit*>();
         fuzzCheck(box != nullptr, "the editor has no text area");
     }
-    ~Setting() {
-        editor.reset();
-        app.reset();
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
+    ~Setting() { editor.reset(); }
 };
 
 Setting& setting() {

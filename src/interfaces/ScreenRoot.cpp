@@ -140,7 +140,6 @@ void ScreenRoot::showScreen(const QString& id) {
     current_->setParent(this);
     current_->setGeometry(rect());
     current_->show();
-    emit screenShown(id);
 }
 
 bool ScreenRoot::transitionRunning() const {

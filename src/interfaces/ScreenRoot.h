@@ -68,10 +68,6 @@ class ScreenRoot : public QWidget {
     // Drops the analytics client so the next use makes a new one (tests).
     static void resetForTests();
 
-  signals:
-    // A new screen is on show (after its transition, if any).
-    void screenShown(const QString& id);
-
   protected:
     void resizeEvent(QResizeEvent* event) override;
 

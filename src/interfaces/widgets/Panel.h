@@ -14,7 +14,6 @@ class Panel : public QWidget {
 
     QString title() const;
     void setTitle(const QString& title);
-    QLabel* titleBar() const { return title_; }
     // The area beneath the title bar, where the content goes.
     QWidget* content() const { return content_; }
 

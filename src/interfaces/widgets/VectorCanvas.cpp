@@ -21,7 +21,8 @@ void VectorCanvas::fillCircle(QPointF centre, double radius, QColor color) {
     update();
 }
 
-void VectorCanvas::paintShapes(QPainter& painter) const {
+void VectorCanvas::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     for (const Shape& shape : shapes_) {
@@ -31,9 +32,4 @@ void VectorCanvas::paintShapes(QPainter& painter) const {
         else
             painter.drawPolygon(shape.polygon);
     }
-}
-
-void VectorCanvas::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    paintShapes(painter);
 }

@@ -25,10 +25,6 @@ class VectorCanvas : public QWidget {
     void fillCircle(QPointF centre, double radius, QColor color);
     const std::vector<Shape>& shapes() const { return shapes_; }
 
-    // Paints the shapes with `painter` as it stands (used by containers that
-    // paint the canvas through their own transform).
-    void paintShapes(class QPainter& painter) const;
-
   protected:
     void paintEvent(QPaintEvent* event) override;
 

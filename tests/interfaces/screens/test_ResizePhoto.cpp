@@ -6,7 +6,6 @@
 #include <ostream>
 #include <thread>
 
-
 #include "RTScanner.h"
 #include "interfaces/screens/ResizePhoto.h"
 #include "interfaces/widgets/Button.h"

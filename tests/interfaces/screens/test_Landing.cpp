@@ -514,3 +514,21 @@ TEST_F(LandingTest, AFolderReachedByAFileButtonBeforeItOpensIsNeverHarmed) {
 }
 
 }  // namespace
+
+TEST_F(LandingTest, AnEmojiInANameDrawsInColourNotAsABox) {
+    std::ofstream(saveRoot() / "livre \U0001F4D5.pdf") << "x";
+    open();
+    showTab(1);
+    const auto found =
+        list()->findItems(QString::fromUtf8("livre \U0001F4D5.pdf"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    const QImage row = list()->viewport()->grab(list()->visualItemRect(found.front())).toImage();
+    // The red book glyph; a missing glyph is drawn as a box in the text colour.
+    int red = 0;
+    for (int y = 0; y < row.height(); ++y)
+        for (int x = 0; x < row.width(); ++x) {
+            const QColor c = row.pixelColor(x, y);
+            if (c.red() > 160 && c.green() < 110 && c.blue() < 110) ++red;
+        }
+    EXPECT_GT(red, 20);
+}

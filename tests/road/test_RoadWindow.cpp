@@ -246,7 +246,9 @@ TEST_F(RoadWindow, TheBuiltProgramFilesThePageInARealWindow) {
 
     click(RoadMap::SAVE_NAME);
     QTest::qWait(800);  // the field selects its whole text 450 ms after a tap
-    type("road window");
+    // An emoji shows that names draw in colour, not as boxes.
+    const std::string name = "road window \U0001F4D5";
+    type(name);
     click(RoadMap::saveTreeRow(0, WINDOW));
     QTest::qWait(600);
     click(RoadMap::saveTreeRow(1, WINDOW));
@@ -258,7 +260,7 @@ TEST_F(RoadWindow, TheBuiltProgramFilesThePageInARealWindow) {
     shot("07-save");
 
     const fs::path pdf = windowRoot() / "Bill" / "Taxes" /
-                         (day.toString("yyyy_MM_dd").toStdString() + " road window.pdf");
+                         (day.toString("yyyy_MM_dd").toStdString() + " " + name + ".pdf");
     // The save button comes with the screen's next look for the working file.
     ASSERT_TRUE(waitFor(
         [&] {
@@ -284,7 +286,7 @@ TEST_F(RoadWindow, TheBuiltProgramFilesThePageInARealWindow) {
     EXPECT_FALSE(fs::exists(windowRoot() / "temp.pdf"));
     EXPECT_EQ(
         nlohmann::json::parse(readText(windowRoot() / "params.json")).value("file_save_name", ""),
-        "road window");
+        name);
     EXPECT_TRUE(RoadChecks::sawSaveEvent(hits, "Bill/Taxes/"));
     EXPECT_EQ(RoadChecks::screenViews(hits),
               (std::vector<std::string>{"Accueil", "Camera", "Resize", "Process", "Save",

@@ -69,6 +69,13 @@ std::string joined(std::initializer_list<std::string> fields) {
     return out;
 }
 
+// Qt reports an answer's own 4xx or 5xx status as an error too; only a failure
+// of the connection or of the protocol means the answer was not taken in whole.
+bool brokenOff(QNetworkReply::NetworkError error) {
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError) ||
+           error == QNetworkReply::ProtocolFailure;
+}
+
 }  // namespace
 
 Ultracker::Ultracker(std::string trackingID, StoreOpener openStore)
@@ -162,16 +169,17 @@ void Ultracker::onFinished(QNetworkReply* reply) {
     // The client stops listening to this request whatever happened to it.
     reply->deleteLater();
     try {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) {
+        const auto ioError = [reply] {
             logLine("onLoaderIOError()");
             logLine(reply->errorString().toStdString());
-            return;
-        }
+        };
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) return ioError();
         logLine("onLoaderHTTPStatus()");
         logLine("status: " + std::to_string(status.toInt()));
         logLine(status.toInt() == 200 ? "the request was accepted"
                                       : "the request was not accepted");
+        if (brokenOff(reply->error())) return ioError();
         reply->readAll();  // the answer's body is not used
         logLine("onLoaderComplete()");
         logLine("done");

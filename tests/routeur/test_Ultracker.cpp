@@ -223,6 +223,29 @@ TEST_F(UltrackerTest, WithoutAServerEveryHitFailsOnItsOwnAndIsOnlyLogged) {
                                 "Loader send request", "onLoaderIOError()"}));
 }
 
+class UltrackerCutShort : public UltrackerTest, public ::testing::WithParamInterface<int> {};
+
+// The status came, so it is logged; the body broken off after it is a
+// transport failure, not an answer taken in whole.
+TEST_P(UltrackerCutShort, AnAnswerBrokenOffAfterItsStatusIsAnIOError) {
+    const int status = GetParam();
+    server.route("/collect", HttpTestServer::Route(std::string(100, 'x'), status).closingAfter(10));
+    Ultracker tracker(TID);
+    const LogSince since;
+    tracker.sendPageview("Help");
+    ASSERT_TRUE(waitForEndings(since, 1));
+    const auto lines = entries(since);
+    EXPECT_TRUE(inOrder(
+        lines, {"Loader send request", "onLoaderHTTPStatus()", "status: " + std::to_string(status),
+                status == 200 ? "the request was accepted" : "the request was not accepted",
+                "onLoaderIOError()"}));
+    for (const char* end : {"onLoaderComplete()", "done"})
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), end), 0) << end;
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, UltrackerCutShort, testing::Values(200, 500),
+                         [](const auto& info) { return "status" + std::to_string(info.param); });
+
 TEST_F(UltrackerTest, AnAddressThatCannotBeRequestedIsLoggedAtOnce) {
     pointAt("nope://collector/collect");
     Ultracker tracker(TID);

@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QUrl>
 #include <array>
 #include <charconv>
@@ -59,6 +60,14 @@ std::string newClientID() {
     return id;
 }
 
+// Only the form newClientID() writes is taken back: a damaged store could
+// otherwise break, or add to, the fields of every hit.
+bool isClientID(const QString& text) {
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(
+        "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
+    return form.match(text).hasMatch();
+}
+
 std::string joined(std::initializer_list<std::string> fields) {
     std::string out;
     for (const std::string& field : fields) {
@@ -99,7 +108,7 @@ void Ultracker::obtainClientID(const StoreOpener& openStore) {
     logLine("opening the key-value store " + STORE_NAME.toStdString());
     store_ = openStore(STORE_NAME);
     const QString stored = store_->value(CLIENT_ID_FIELD);
-    if (!stored.isEmpty()) {
+    if (isClientID(stored)) {
         clientID_ = stored.toStdString();
         logLine("Client ID found in the store " + STORE_NAME.toStdString() + ", restored");
         return;

@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QUrl>
 #include <array>
 #include <charconv>
@@ -59,6 +60,14 @@ std::string newClientID() {
     return id;
 }
 
+// Only the form newClientID() writes is taken back: a damaged store could
+// otherwise break, or add to, the fields of every hit.
+bool isClientID(const QString& text) {
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(
+        "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
+    return form.match(text).hasMatch();
+}
+
 std::string joined(std::initializer_list<std::string> fields) {
     std::string out;
     for (const std::string& field : fields) {
@@ -67,6 +76,13 @@ std::string joined(std::initializer_list<std::string> fields) {
         out += field;
     }
     return out;
+}
+
+// Qt reports an answer's own 4xx or 5xx status as an error too; only a failure
+// of the connection or of the protocol means the answer was not taken in whole.
+bool brokenOff(QNetworkReply::NetworkError error) {
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError) ||
+           error == QNetworkReply::ProtocolFailure;
 }
 
 }  // namespace
@@ -92,7 +108,7 @@ void Ultracker::obtainClientID(const StoreOpener& openStore) {
     logLine("opening the key-value store " + STORE_NAME.toStdString());
     store_ = openStore(STORE_NAME);
     const QString stored = store_->value(CLIENT_ID_FIELD);
-    if (!stored.isEmpty()) {
+    if (isClientID(stored)) {
         clientID_ = stored.toStdString();
         logLine("Client ID found in the store " + STORE_NAME.toStdString() + ", restored");
         return;
@@ -162,16 +178,17 @@ void Ultracker::onFinished(QNetworkReply* reply) {
     // The client stops listening to this request whatever happened to it.
     reply->deleteLater();
     try {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) {
+        const auto ioError = [reply] {
             logLine("onLoaderIOError()");
             logLine(reply->errorString().toStdString());
-            return;
-        }
+        };
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) return ioError();
         logLine("onLoaderHTTPStatus()");
         logLine("status: " + std::to_string(status.toInt()));
         logLine(status.toInt() == 200 ? "the request was accepted"
                                       : "the request was not accepted");
+        if (brokenOff(reply->error())) return ioError();
         reply->readAll();  // the answer's body is not used
         logLine("onLoaderComplete()");
         logLine("done");

@@ -26,6 +26,8 @@ namespace {
 
 const auto& LOG = logToTempFolder();
 const std::string TID = "UA-TEST-1";
+// The form of every identifier the client makes: a version-4 UUID, lower case.
+const std::regex CLIENT_ID("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
 
 // The log entries (JSON texts) from a mark on, without their quotes.
 std::vector<std::string> entries(const LogSince& since) {
@@ -223,6 +225,29 @@ TEST_F(UltrackerTest, WithoutAServerEveryHitFailsOnItsOwnAndIsOnlyLogged) {
                                 "Loader send request", "onLoaderIOError()"}));
 }
 
+class UltrackerCutShort : public UltrackerTest, public ::testing::WithParamInterface<int> {};
+
+// The status came, so it is logged; the body broken off after it is a
+// transport failure, not an answer taken in whole.
+TEST_P(UltrackerCutShort, AnAnswerBrokenOffAfterItsStatusIsAnIOError) {
+    const int status = GetParam();
+    server.route("/collect", HttpTestServer::Route(std::string(100, 'x'), status).closingAfter(10));
+    Ultracker tracker(TID);
+    const LogSince since;
+    tracker.sendPageview("Help");
+    ASSERT_TRUE(waitForEndings(since, 1));
+    const auto lines = entries(since);
+    EXPECT_TRUE(inOrder(
+        lines, {"Loader send request", "onLoaderHTTPStatus()", "status: " + std::to_string(status),
+                status == 200 ? "the request was accepted" : "the request was not accepted",
+                "onLoaderIOError()"}));
+    for (const char* end : {"onLoaderComplete()", "done"})
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), end), 0) << end;
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, UltrackerCutShort, testing::Values(200, 500),
+                         [](const auto& info) { return "status" + std::to_string(info.param); });
+
 TEST_F(UltrackerTest, AnAddressThatCannotBeRequestedIsLoggedAtOnce) {
     pointAt("nope://collector/collect");
     Ultracker tracker(TID);
@@ -255,6 +280,44 @@ TEST_F(UltrackerTest, FirstRunMakesAndStoresTheIdThatLaterClientsRestore) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "CID not found, generate Client ID"), 0);
 }
 
+struct Damaged {
+    std::string what;
+    std::string stored;
+};
+
+void PrintTo(const Damaged& d, std::ostream* os) {
+    *os << d.what;
+}
+
+class UltrackerDamagedStore : public UltrackerTest,
+                              public ::testing::WithParamInterface<Damaged> {};
+
+// A stored text that is not an identifier the client made would break or
+// add to the fields of every hit, run after run.
+TEST_P(UltrackerDamagedStore, ReplacesAStoredIdThatIsNotOneItMakes) {
+    {
+        auto store = KeyValueStore::open("_ga");
+        store->setValue("clientid", QString::fromStdString(GetParam().stored));
+        ASSERT_EQ(store->flush(1024).status, KeyValueStore::Flush::Done);
+    }
+    const LogSince since;
+    const std::string made = Ultracker(TID).clientID();
+    EXPECT_TRUE(std::regex_match(made, CLIENT_ID)) << made;
+    EXPECT_TRUE(inOrder(entries(since),
+                        {"opening the key-value store _ga", "CID not found, generate Client ID",
+                         "saving the Client ID into the store _ga", "Value flushed to disk",
+                         "clientID = " + made}));
+    EXPECT_EQ(KeyValueStore::open("_ga")->value("clientid").toStdString(), made);
+    EXPECT_EQ(Ultracker(TID).clientID(), made);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, UltrackerDamagedStore,
+    testing::Values(Damaged{"space", "abc def"}, Damaged{"extra field", "abc&t=event"},
+                    Damaged{"id then a field", "0f1e2d3c-4b5a-4968-8776-655443322110&t=event"},
+                    Damaged{"id then a line feed", "0f1e2d3c-4b5a-4968-8776-655443322110\n"}),
+    PrintedName());
+
 TEST_F(UltrackerTest, AFailedWriteLeavesTheIdForThisRunOnly) {
     // A folder under a plain file can never be made.
     const auto blocker = storeDir / "blocker";
@@ -271,13 +334,12 @@ TEST_F(UltrackerTest, AFailedWriteLeavesTheIdForThisRunOnly) {
 }
 
 TEST_F(UltrackerTest, ClientIdsAreRandomVersion4Uuids) {
-    const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
     std::set<std::string> seen;
     for (int i = 0; i < 64; ++i) {
         const std::string id = Ultracker(TID, [](const QString&) {
                                    return std::make_unique<ConsentStore>();
                                }).clientID();
-        ASSERT_TRUE(std::regex_match(id, uuid)) << id;
+        ASSERT_TRUE(std::regex_match(id, CLIENT_ID)) << id;
         seen.insert(id);
     }
     EXPECT_EQ(seen.size(), 64u);

@@ -30,9 +30,11 @@ bool countsAsTrue(const nlohmann::json& v) {
     return true;
 }
 
+// Trace::text, as a strict dump of a text that is not UTF-8 would raise the
+// JSON library's own error in place of this refusal.
 [[noreturn]] void badSetting(const std::string& key, const nlohmann::json& v, const char* wanted) {
     throw std::invalid_argument("ExtractionParams: " + key + " must be " + wanted + ", not " +
-                                v.dump());
+                                Trace::text(v));
 }
 
 double numberSetting(const std::string& key, const nlohmann::json& v) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "file/Trace.h"
 #include "imaging/ExtractionCarte.h"
 #include "imaging/Ouf.h"
 #include "platform/Deployment.h"
@@ -369,18 +370,34 @@ std::vector<SettingCase> settingCases() {
 }
 INSTANTIATE_TEST_SUITE_P(Table, SettingsTest, testing::ValuesIn(settingCases()), PrintedName());
 
-TEST(ExtractionCarteTest, SettingsOfTheWrongKindAreRefused) {
-    const std::vector<nlohmann::json> bad{{{"pas", "0.4"}},          {{"nb_lignes", 1e12}},
-                                          {{"angles", 90}},          {{"angles", {0, "90"}}},
-                                          {{"floux", {1, 2}}},       {{"pas", -0.5}},
-                                          nlohmann::json::array({1})};
+void expectRefused(const std::vector<nlohmann::json>& bad) {
     for (const nlohmann::json& values : bad) {
         ExtractionCarte e;
         ExtractionParams p;
         p.values = values;
         Bitmap photo(12, 10, false);
-        EXPECT_THROW(e.extrairePoints(photo, &p), std::invalid_argument) << values.dump();
+        EXPECT_THROW(e.extrairePoints(photo, &p), std::invalid_argument) << Trace::text(values);
     }
+}
+
+TEST(ExtractionCarteTest, SettingsOfTheWrongKindAreRefused) {
+    expectRefused({{{"pas", "0.4"}},
+                   {{"nb_lignes", 1e12}},
+                   {{"angles", 90}},
+                   {{"angles", {0, "90"}}},
+                   {{"floux", {1, 2}}},
+                   {{"pas", -0.5}},
+                   nlohmann::json::array({1})});
+}
+
+// Regression: naming a text that is not UTF-8 in the refusal made the JSON
+// library raise its own type_error instead.
+TEST(ExtractionCarteTest, TextThatIsNotUtf8IsRefusedLikeAnyBadSetting) {
+    const std::string notUtf8 = "\xFF\xFE";
+    expectRefused({{{"floux", notUtf8}},
+                   {{"angles", {0, notUtf8}}},
+                   {{"debug", {{"mode", notUtf8}}}},
+                   nlohmann::json(notUtf8)});
 }
 
 TEST(ExtractionCarteTest, SettingsThatWouldHangOrExhaustMemoryAreRefusedUntouched) {

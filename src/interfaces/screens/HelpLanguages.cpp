@@ -13,7 +13,8 @@ const std::vector<CharRange> VIETNAMESE = {
 const std::vector<CharRange> CYRILLIC = {{32, 127}, {1024, 1280}};
 const std::vector<CharRange> HANGUL = {{32, 127}, {4352, 4608}, {12592, 12688}, {44032, 55204}};
 const std::vector<CharRange> THAI = {{32, 127}, {3584, 3712}};
-const std::vector<CharRange> JAPANESE = {{12352, 12447}, {12448, 12543}, {12032, 12255}};
+// Then hiragana, katakana and the CJK Unified Ideographs, where the kanji are.
+const std::vector<CharRange> JAPANESE = {{32, 127}, {12352, 12447}, {12448, 12543}, {19968, 40960}};
 
 }  // namespace
 

@@ -64,6 +64,21 @@ TEST(OcrWhitelist, EveryLanguageAdmitsALetterOfItsOwnScript) {
     }
 }
 
+// Regression: the Japanese row once held kana and the Kangxi radicals only,
+// so no kanji and no digit could be recognised.
+TEST(OcrWhitelist, JapaneseAdmitsKanjiDigitsAndKana) {
+    const std::vector<int> jpn = codePoints(Ocr::whitelist({"jpn"}));
+    const std::vector<std::pair<int, bool>> cases = {
+        {0x4E00, true},  {0x65E5, true},  {0x9FFF, true},  // 一, 日, the last ideograph
+        {'0', true},     {'9', true},     {'A', true},     // ASCII
+        {0x3042, true},  {0x30AB, true},                   // あ, カ
+        {0x4DFF, false}, {0xA000, false},                  // either side of the ideographs
+        {0x436, false},  {0xAC00, false}};                 // ж, 가
+    for (const auto& [cp, admitted] : cases) {
+        EXPECT_EQ(contains(jpn, cp), admitted) << std::hex << "U+" << cp;
+    }
+}
+
 class OcrRecognition : public ShellFixture {};
 
 // A white page with a few lines of large printed words.

@@ -70,8 +70,9 @@ class Config {
     static void save_params(bool force = false);
 
     // Queues language codes for download, last queued first, one download at
-    // a time; a code joins ocr_languages when its download starts. Codes that
-    // are not in the language table are ignored.
+    // a time; a code joins ocr_languages when its download starts. A download
+    // that fails, or whose file is not language data, is deleted and its code
+    // taken out again. Codes that are not in the language table are ignored.
     static void download_packages(const std::vector<std::string>& codes);
     // Deletes the installed data file of each code that has one and takes
     // the code out of ocr_languages. Codes not in the table are ignored.

@@ -3,7 +3,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "file/Manager.h"
 #include "file/Trace.h"
@@ -65,6 +68,59 @@ std::vector<std::string> knownCodes(const std::vector<std::string>& codes) {
 
 void eraseAll(std::vector<std::string>& list, const std::string& code) {
     list.erase(std::remove(list.begin(), list.end(), code), list.end());
+}
+
+// The engine refuses a count of entries above this, in either byte order.
+constexpr uint64_t MAX_DATA_ENTRIES = 1000;
+constexpr uint64_t ABSENT_ENTRY = uint64_t(-1);
+
+uint64_t number(const unsigned char* bytes, int width, bool bigEndian) {
+    uint64_t value = 0;
+    for (int i = 0; i < width; ++i)
+        value = value << 8 | bytes[bigEndian ? i : width - 1 - i];
+    return value;
+}
+
+// Why the file is not language data as the engine reads it, or nothing when
+// it is: a 32-bit count of entries, a 64-bit offset per entry (-1 for an
+// absent one), then the entries back to back from the end of that table to
+// the end of the file. Only the header is read, so this is quick on the
+// interface thread whatever the file's size.
+std::optional<std::string> languageDataFault(const fs::path& file) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    std::ifstream in(file, std::ios::binary);
+    if (ec || !in) return "it cannot be read";
+    unsigned char head[4];
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head))
+        return "it is too short to hold a count of entries";
+    bool bigEndian = false;
+    uint64_t count = number(head, 4, bigEndian);
+    if (count > MAX_DATA_ENTRIES) {
+        bigEndian = true;
+        count = number(head, 4, bigEndian);
+    }
+    if (count > MAX_DATA_ENTRIES) return "it does not start with a count of entries";
+    const uint64_t tableEnd = 4 + 8 * count;
+    if (tableEnd > size)
+        return "its table of " + std::to_string(count) + " entries runs past its end";
+    std::vector<unsigned char> table(8 * count);
+    if (!in.read(reinterpret_cast<char*>(table.data()), std::streamsize(table.size())))
+        return "it cannot be read";
+    std::optional<uint64_t> previous;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t offset = number(&table[8 * i], 8, bigEndian);
+        if (offset == ABSENT_ENTRY) continue;
+        // The engine reads the entries in table order, each where the one
+        // before it ends, the last up to the end of the file.
+        const bool inOrder = previous ? offset > *previous : offset == tableEnd;
+        if (!inOrder || offset >= size)
+            return "its entry " + std::to_string(i) + " at byte " + std::to_string(offset) +
+                   " is out of place in its " + std::to_string(size) + " bytes";
+        previous = offset;
+    }
+    if (!previous) return "it holds no entry";
+    return std::nullopt;
 }
 
 }  // namespace
@@ -175,6 +231,11 @@ void Config::download_tesseract_package(const std::string& code) {
 }
 
 void Config::finish_download(const std::string& code) {
+    // A portal, a proxy or a server in trouble may answer with a page of its own.
+    if (const std::optional<std::string> fault = languageDataFault(partialFile(code))) {
+        fail_download(code, "not language data: " + *fault);
+        return;
+    }
     std::error_code ec;
     fs::rename(partialFile(code), installedFile(code), ec);
     if (ec) {

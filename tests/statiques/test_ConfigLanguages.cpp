@@ -2,6 +2,7 @@
 
 #include <QTest>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 
@@ -15,12 +16,35 @@ namespace fs = std::filesystem;
 using Codes = std::vector<std::string>;
 using namespace std::chrono_literals;
 
-// A body large enough to arrive in several pieces.
+const fs::path DEBIAN_ENG = "/usr/share/tesseract-ocr/5/tessdata/eng.traineddata";
+
+// Laid out as the engine reads language data: the count of entries, one
+// offset per entry (-1 for an absent one), then the entries back to back.
+std::string traineddata(const std::vector<std::string>& entries, bool bigEndian = false) {
+    std::string out;
+    auto put = [&](uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            const int shift = 8 * (bigEndian ? bytes - 1 - i : i);
+            out += char((value >> shift) & 0xFF);
+        }
+    };
+    put(entries.size(), 4);
+    int64_t offset = 4 + 8 * int64_t(entries.size());
+    for (const std::string& entry : entries) {
+        put(uint64_t(entry.empty() ? -1 : offset), 8);
+        offset += int64_t(entry.size());
+    }
+    for (const std::string& entry : entries)
+        out += entry;
+    return out;
+}
+
+// Language data large enough to arrive in several pieces, told apart by code.
 std::string languageData(const std::string& code, std::size_t size = 20000) {
-    std::string body;
-    while (body.size() < size)
-        body += code + "-data ";
-    return body;
+    std::string text;
+    while (text.size() < size)
+        text += code + "-data ";
+    return traineddata({"", text, ""});
 }
 
 class ConfigLanguagesTest : public ConfigTestBase {
@@ -165,6 +189,8 @@ TEST_F(ConfigLanguagesTest, ALeftoverThatADownloadIsWritingIsNotQueuedAgain) {
 struct FailureCase {
     const char* name;
     HttpTestServer::Route route;
+    // What the log must say about it, besides the failure itself.
+    const char* why = "";
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) {
@@ -197,6 +223,8 @@ TEST_P(ConfigLanguagesFailureTest, AFailedDownloadIsDroppedAndTheQueueGoesOn) {
     EXPECT_FALSE(fs::exists(partial("deu")));
     EXPECT_EQ(Config::ocr_languages(), Codes{"eng"});
     EXPECT_TRUE(logged("download of package deu failed")) << newLog();
+    EXPECT_TRUE(logged(GetParam().why)) << newLog();
+    EXPECT_FALSE(logged("package deu installed"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -209,7 +237,47 @@ INSTANTIATE_TEST_SUITE_P(
             HttpTestServer::Route(languageData("deu")).inChunks(1000, 1ms).closingAfter(5000)},
         FailureCase{"EmptyBody", HttpTestServer::Route("")},
         // A server that stops sending would otherwise hold the queue for the run.
-        FailureCase{"Stalled", HttpTestServer::Route(languageData("deu")).inChunks(1000, 1h)}),
+        FailureCase{"Stalled", HttpTestServer::Route(languageData("deu")).inChunks(1000, 1h)},
+        // A portal or a proxy answering in the server's place.
+        FailureCase{"HtmlPage",
+                    HttpTestServer::Route("<!DOCTYPE html><html><body>Sign in</body></html>")
+                        .withHeader("Content-Type", "text/html"),
+                    "not language data"},
+        FailureCase{"Zeros", HttpTestServer::Route(std::string(4096, '\0')), "not language data"},
+        FailureCase{"TableCutShort", HttpTestServer::Route(readText(DEBIAN_ENG).substr(0, 100)),
+                    "not language data"},
+        FailureCase{"EntriesCutShort",
+                    HttpTestServer::Route(readText(DEBIAN_ENG).substr(0, 1000000)),
+                    "not language data"}),
+    PrintedName());
+
+struct AcceptedCase {
+    const char* name;
+    std::string body;
+};
+
+void PrintTo(const AcceptedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ConfigLanguagesAcceptedTest : public ConfigLanguagesTest,
+                                    public ::testing::WithParamInterface<AcceptedCase> {};
+
+TEST_P(ConfigLanguagesAcceptedTest, LanguageDataAsTheEngineReadsItIsInstalled) {
+    server.route("/eng.traineddata", HttpTestServer::Route(GetParam().body));
+    Config::download_packages({"eng"});
+
+    ASSERT_TRUE(waitForFile(installed("eng"))) << newLog();
+    EXPECT_EQ(readText(installed("eng")), GetParam().body);
+    EXPECT_EQ(Config::ocr_languages(), Codes{"eng"});
+    EXPECT_TRUE(logged("package eng installed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, ConfigLanguagesAcceptedTest,
+    ::testing::Values(AcceptedCase{"DebianEnglish", readText(DEBIAN_ENG)},
+                      // The engine reads data written on a machine of either byte order.
+                      AcceptedCase{"BigEndian", traineddata({"config", "", "model"}, true)}),
     PrintedName());
 
 TEST_F(ConfigLanguagesTest, AnUnwritableFolderDropsTheCode) {

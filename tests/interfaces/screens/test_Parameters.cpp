@@ -21,6 +21,9 @@ namespace fs = std::filesystem;
 using Codes = std::vector<std::string>;
 using namespace std::chrono_literals;
 
+// What a language-data server sends; the queue installs nothing else.
+const fs::path DEBIAN_ENG = "/usr/share/tesseract-ocr/5/tessdata/eng.traineddata";
+
 const QString INSTALL = "package(s) will be installed";
 const QString DELETE = "package(s) will be deleted";
 
@@ -191,7 +194,7 @@ TEST_F(ParametersScreen, DownloadWithNothingChangedRemovesNothingAndFetchesNothi
 
 TEST_F(ParametersScreen, DownloadRemovesTheClearedAndFetchesTheNew) {
     install({"eng", "fra"});
-    server.route("/deu.traineddata", HttpTestServer::Route("deu data"));
+    server.route("/deu.traineddata", HttpTestServer::Route(readText(DEBIAN_ENG)));
     Parameters* screen = show();
     toggle(screen, "fra");
     toggle(screen, "deu");
@@ -232,8 +235,8 @@ TEST_F(ParametersScreen, ACodeInstalledTwiceIsOneLanguage) {
 }
 
 TEST_F(ParametersScreen, ClearingALanguageBeingDownloadedLeavesItsDownloadGoing) {
-    std::string body(20000, 'k');
-    server.route("/kor.traineddata", HttpTestServer::Route(body).inChunks(1000, 10ms));
+    const std::string body = readText(DEBIAN_ENG);
+    server.route("/kor.traineddata", HttpTestServer::Route(body).inChunks(200000, 10ms));
     start();
     Config::download_packages({"kor"});
     Parameters* screen = show();

@@ -184,8 +184,11 @@ void SavePhoto::refresh_path() {
 }
 
 bool SavePhoto::workingFileReady() const {
-    // While this page's file is still being written, an older one may stand there.
-    if (TraitePhoto::working_file == TraitePhoto::WorkingFile::Pending) return false;
+    // While this page's file is still being written, or when its write
+    // failed, an older one may stand there.
+    if (TraitePhoto::working_file == TraitePhoto::WorkingFile::Pending ||
+        TraitePhoto::working_file == TraitePhoto::WorkingFile::Failed)
+        return false;
     std::error_code error;
     return fs::is_regular_file(temp_file, error);
 }

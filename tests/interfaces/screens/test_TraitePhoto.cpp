@@ -1,6 +1,7 @@
 #include <QTest>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 
 #include "imaging/ExtractionCarte.h"
@@ -118,8 +119,16 @@ TEST_F(TraitePhotoTest, CornersThatEncloseNoPageShowThePhotoWithOnlyTheWayBack) 
     EXPECT_EQ(TraitePhoto::working_file, TraitePhoto::WorkingFile::None);
 }
 
-TEST_F(TraitePhotoTest, SendsThePageOnceTheWorkerRunsAndMarksTheFileWritten) {
+// Whether an earlier page's working file stands in the save root when the
+// page is sent: this page's file replaces it all the same.
+class TraitePhotoSend : public TraitePhotoTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(TraitePhotoSend, SendsThePageOnceTheWorkerRunsAndMarksTheFileWritten) {
     start();
+    if (GetParam()) {
+        fs::create_directories(saveRoot());
+        std::ofstream(workingFile(), std::ios::binary) << "an earlier page";
+    }
     open(syntheticPhoto(639, 479, {}), frame(639, 479));
     // Main starts the worker half a second after it was built.
     EXPECT_EQ(TraitePhoto::working_file, TraitePhoto::WorkingFile::None);
@@ -130,6 +139,11 @@ TEST_F(TraitePhotoTest, SendsThePageOnceTheWorkerRunsAndMarksTheFileWritten) {
     EXPECT_TRUE(fs::exists(workingFile()));
     EXPECT_EQ(readText(workingFile()).substr(0, 5), "%PDF-");
 }
+
+INSTANTIATE_TEST_SUITE_P(EarlierWorkingFile, TraitePhotoSend, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "present" : "absent";
+                         });
 
 TEST_F(TraitePhotoTest, CancellingRightAfterTheScreenShowsStillLeavesTheWorkingFile) {
     start();

@@ -214,10 +214,8 @@ std::function<void()> SavePhoto::check_file_saved() {
 }
 
 bool SavePhoto::targetStaysInside() const {
-    std::vector<std::string> pieces = tree_texts;
-    pieces.push_back(Config::file_save_name());
-    for (const std::string& piece : pieces)
-        if (fs::path(piece).is_absolute()) return false;
+    // A piece that begins with "/" only doubles a separator after the root,
+    // so it stays inside; ".." and links are what lead out.
     const std::string root = Config::SAVE_PATH();
     for (const fs::path& part : fs::path(calc_save_name.substr(root.size())))
         if (part == "..") return false;

@@ -44,8 +44,8 @@ std::optional<FileStamp> stampOf(const std::string& path) {
 
 TraitePhoto::TraitePhoto() {
     quad = add(new Quad);
-    add(Main::button_nav(MaterialDesignIcons::cancel.texture(), "Camera", 15, 20, 88))
-        ->setObjectName("cancel");
+    cancel = add(Main::button_nav(MaterialDesignIcons::cancel.texture(), "Camera", 15, 20, 88));
+    cancel->setObjectName("cancel");
     save = add(Main::button_nav(MaterialDesignIcons::content_save.texture(), "Save", 15, 80, 88));
     save->setObjectName("save");
     traite_photo();
@@ -112,8 +112,15 @@ void TraitePhoto::traite_photo() {
     }
     if (!finie) return;
 
-    const double hPercent = 50.0 * finie->height / finie->width;
-    Main::setCoords(quad, 5, 5, 90, hPercent);
+    // A page much taller than wide would run under the bottom bar: shrunk
+    // then, proportions kept, about the same centre line, to end above it.
+    double wPercent = 90, hPercent = 50.0 * finie->height / finie->width;
+    const double room = 100 * Main::realGeometry(cancel).top() / Main::_stageHeight - 5;
+    if (hPercent > room && room > 0) {
+        wPercent *= room / hPercent;
+        hPercent = room;
+    }
+    Main::setCoords(quad, 50 - wPercent / 2, 5, wPercent, hPercent);
     quad->setTexture(PhotoTexture::make(*finie, Main::realGeometry(quad).size()));
     if (straightened_) {
         frames =

@@ -65,6 +65,7 @@ class TraitePhoto : public BaseScreen {
     bool straightened_ = false;
     bool sent = false;
     Quad* quad = nullptr;
+    Button* cancel = nullptr;
     Button* save = nullptr;
     QMetaObject::Connection frames;
     std::unique_ptr<Ocr> recognizer;

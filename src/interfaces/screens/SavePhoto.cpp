@@ -184,8 +184,11 @@ void SavePhoto::refresh_path() {
 }
 
 bool SavePhoto::workingFileReady() const {
-    // While this page's file is still being written, an older one may stand there.
-    if (TraitePhoto::working_file == TraitePhoto::WorkingFile::Pending) return false;
+    // While this page's file is still being written, or when its write
+    // failed, an older one may stand there.
+    if (TraitePhoto::working_file == TraitePhoto::WorkingFile::Pending ||
+        TraitePhoto::working_file == TraitePhoto::WorkingFile::Failed)
+        return false;
     std::error_code error;
     return fs::is_regular_file(temp_file, error);
 }
@@ -211,10 +214,8 @@ std::function<void()> SavePhoto::check_file_saved() {
 }
 
 bool SavePhoto::targetStaysInside() const {
-    std::vector<std::string> pieces = tree_texts;
-    pieces.push_back(Config::file_save_name());
-    for (const std::string& piece : pieces)
-        if (fs::path(piece).is_absolute()) return false;
+    // A piece that begins with "/" only doubles a separator after the root,
+    // so it stays inside; ".." and links are what lead out.
     const std::string root = Config::SAVE_PATH();
     for (const fs::path& part : fs::path(calc_save_name.substr(root.size())))
         if (part == "..") return false;

@@ -1,8 +1,11 @@
 #include "interfaces/screens/TraitePhoto.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <tuple>
 
 #include "Main.h"
 #include "file/Explorateur.h"
@@ -27,12 +30,22 @@ double distance(Point2D a, Point2D b) {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
+// Tells one file at a path from another: the encoder writes a new file and
+// renames it over the old one, so a write that went through changes it.
+using FileStamp = std::tuple<dev_t, ino_t, long long, long long, off_t>;
+
+std::optional<FileStamp> stampOf(const std::string& path) {
+    struct stat s {};
+    if (::stat(path.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return std::nullopt;
+    return FileStamp{s.st_dev, s.st_ino, s.st_mtim.tv_sec, s.st_mtim.tv_nsec, s.st_size};
+}
+
 }  // namespace
 
 TraitePhoto::TraitePhoto() {
     quad = add(new Quad);
-    add(Main::button_nav(MaterialDesignIcons::cancel.texture(), "Camera", 15, 20, 88))
-        ->setObjectName("cancel");
+    cancel = add(Main::button_nav(MaterialDesignIcons::cancel.texture(), "Camera", 15, 20, 88));
+    cancel->setObjectName("cancel");
     save = add(Main::button_nav(MaterialDesignIcons::content_save.texture(), "Save", 15, 80, 88));
     save->setObjectName("save");
     traite_photo();
@@ -99,8 +112,15 @@ void TraitePhoto::traite_photo() {
     }
     if (!finie) return;
 
-    const double hPercent = 50.0 * finie->height / finie->width;
-    Main::setCoords(quad, 5, 5, 90, hPercent);
+    // A page much taller than wide would run under the bottom bar: shrunk
+    // then, proportions kept, about the same centre line, to end above it.
+    double wPercent = 90, hPercent = 50.0 * finie->height / finie->width;
+    const double room = 100 * Main::realGeometry(cancel).top() / Main::_stageHeight - 5;
+    if (hPercent > room && room > 0) {
+        wPercent *= room / hPercent;
+        hPercent = room;
+    }
+    Main::setCoords(quad, 50 - wPercent / 2, 5, wPercent, hPercent);
     quad->setTexture(PhotoTexture::make(*finie, Main::realGeometry(quad).size()));
     if (straightened_) {
         frames =
@@ -113,13 +133,22 @@ void TraitePhoto::enter_frame() {
     sent = true;
     disconnect(frames);
     nlohmann::json arguments = PixelBuffer::fromBitmap(*finie);
-    arguments.push_back(Main::explorer ? Main::explorer->reset() : Config::SAVE_PATH());
+    const std::string folder = Main::explorer ? Main::explorer->reset() : Config::SAVE_PATH();
+    arguments.push_back(folder);
+    // The answer comes also when the write failed; only a file other than
+    // the one standing there now holds this page.
+    const std::string temp = folder + "/temp.pdf";
+    const std::optional<FileStamp> older = stampOf(temp);
     working_file = WorkingFile::Pending;
-    // Progress means nothing here; the answer marks the file written, also
+    // Progress means nothing here; the answer settles the working file, also
     // once the screen is gone, since the save screen relies on it.
     Main::worker->command(
         WorkerFullOps::SAVE_FILE, [](double) {},
-        [](const nlohmann::json&) { working_file = WorkingFile::Written; }, arguments);
+        [temp, older](const nlohmann::json&) {
+            const std::optional<FileStamp> now = stampOf(temp);
+            working_file = now && now != older ? WorkingFile::Written : WorkingFile::Failed;
+        },
+        arguments);
 }
 
 void TraitePhoto::ocr(const Bitmap& page, const std::vector<std::string>& codes) {

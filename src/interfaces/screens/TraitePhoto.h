@@ -30,8 +30,10 @@ class TraitePhoto : public BaseScreen {
     // Where the working file "temp.pdf" of the current page stands, so that
     // the save screen never takes an older run's file for this page's:
     // Pending from this screen's "save_file" until the worker answers it,
-    // Written once it has; the save screen sets None after moving the file.
-    enum class WorkingFile { None, Pending, Written };
+    // Written once it has and a new file stands there, Failed when the answer
+    // came but the write did not (an older file may still stand there); the
+    // save screen sets None after moving the file.
+    enum class WorkingFile { None, Pending, Written, Failed };
     static inline WorkingFile working_file = WorkingFile::None;
 
     // frontaliser refuses taller pages.
@@ -63,6 +65,7 @@ class TraitePhoto : public BaseScreen {
     bool straightened_ = false;
     bool sent = false;
     Quad* quad = nullptr;
+    Button* cancel = nullptr;
     Button* save = nullptr;
     QMetaObject::Connection frames;
     std::unique_ptr<Ocr> recognizer;

@@ -1,6 +1,7 @@
 #include <QTest>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 
 #include "imaging/ExtractionCarte.h"
@@ -75,6 +76,27 @@ INSTANTIATE_TEST_SUITE_P(Photo, TraitePhotoSizes,
                              SizeCase{69, 50, 50, 69}),
                          PrintedName());
 
+TEST_F(TraitePhotoTest, ATallNarrowPagesPreviewEndsAboveTheButtons) {
+    start();
+    // Straightened 600 × 200, less 8 on each side, turned: 184 × 584, whose
+    // preview by the screen's rule would be 1523 pixels high.
+    TraitePhoto* screen = open(syntheticPhoto(600, 200, {}), frame(600, 200));
+    ASSERT_TRUE(screen->straightened());
+    ASSERT_EQ(screen->page().width, 184);
+    ASSERT_EQ(screen->page().height, 584);
+
+    const QRectF preview = Main::realGeometry(screen->findChild<Quad*>());
+    for (const char* name : {"cancel", "save"}) {
+        const QRectF button = Main::realGeometry(screen->findChild<Button*>(name));
+        EXPECT_NEAR(preview.bottom(), button.top(), 1e-9) << name;
+    }
+    // Shrunk as a whole from 486 × 1523.5 and still centred, below the same top.
+    EXPECT_NEAR(preview.y(), 48, 1e-9);
+    EXPECT_NEAR(preview.height(), 804.3 - 48, 1e-9);
+    EXPECT_NEAR(preview.width() / preview.height(), 486 / (480.0 * 584 / 184), 1e-12);
+    EXPECT_NEAR(preview.center().x(), 270, 1e-9);
+}
+
 TEST_F(TraitePhotoTest, ATallPageFromAFullCameraFrameIsStraightenedFromAScaledCopy) {
     start();
     // An A4 page square-on in a 4000 × 3000 frame: straightened at full size
@@ -118,8 +140,16 @@ TEST_F(TraitePhotoTest, CornersThatEncloseNoPageShowThePhotoWithOnlyTheWayBack) 
     EXPECT_EQ(TraitePhoto::working_file, TraitePhoto::WorkingFile::None);
 }
 
-TEST_F(TraitePhotoTest, SendsThePageOnceTheWorkerRunsAndMarksTheFileWritten) {
+// Whether an earlier page's working file stands in the save root when the
+// page is sent: this page's file replaces it all the same.
+class TraitePhotoSend : public TraitePhotoTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(TraitePhotoSend, SendsThePageOnceTheWorkerRunsAndMarksTheFileWritten) {
     start();
+    if (GetParam()) {
+        fs::create_directories(saveRoot());
+        std::ofstream(workingFile(), std::ios::binary) << "an earlier page";
+    }
     open(syntheticPhoto(639, 479, {}), frame(639, 479));
     // Main starts the worker half a second after it was built.
     EXPECT_EQ(TraitePhoto::working_file, TraitePhoto::WorkingFile::None);
@@ -130,6 +160,11 @@ TEST_F(TraitePhotoTest, SendsThePageOnceTheWorkerRunsAndMarksTheFileWritten) {
     EXPECT_TRUE(fs::exists(workingFile()));
     EXPECT_EQ(readText(workingFile()).substr(0, 5), "%PDF-");
 }
+
+INSTANTIATE_TEST_SUITE_P(EarlierWorkingFile, TraitePhotoSend, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "present" : "absent";
+                         });
 
 TEST_F(TraitePhotoTest, CancellingRightAfterTheScreenShowsStillLeavesTheWorkingFile) {
     start();

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
+#include <cstdio>
+#include <iostream>
 
 #include "file/Explorateur.h"
 #include "file/Trace.h"
@@ -30,11 +32,27 @@ namespace {
 ScreenRoot* rootWidget = nullptr;
 const char* REAL_GEOMETRY = "orlavineRealGeometry";
 
+// Below this many pixels a side, a window fitted to the screen cannot show
+// the screens' bars and buttons (or is not shown at all).
+constexpr int MIN_WINDOW_SIDE = 90;
+
+// The window size the app asks for, decided once at start.
+QSize windowWanted;
+
 QSize wantedWindowSize() {
+    const QSize fallback(540, 960);
     const std::string text = Deployment::current().window_size;
     int w = 0, h = 0;
-    if (std::sscanf(text.c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0) return {w, h};
-    return {540, 960};
+    if (std::sscanf(text.c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) return fallback;
+    const QSize fitted = DeviceWindow::fullScreenSize({w, h});
+    if (fitted.width() < MIN_WINDOW_SIDE || fitted.height() < MIN_WINDOW_SIDE) {
+        std::cerr << "orlavine.json: window_size \"" << text << "\" leaves a window of "
+                  << fitted.width() << "x" << fitted.height() << " on this screen, under "
+                  << MIN_WINDOW_SIDE << " pixels a side; using " << fallback.width() << "x"
+                  << fallback.height() << "\n";
+        return fallback;
+    }
+    return {w, h};
 }
 
 QRect rounded(QRectF r) {
@@ -51,7 +69,8 @@ Main::Main(QWidget* window) {
         explorer->files_types_to_display({"pdf", "txt"});
         DeviceWindow::keepAwake();
         // A phone app's window: fixed, portrait, never scaled by us.
-        window->setFixedSize(DeviceWindow::fullScreenSize(wantedWindowSize()));
+        windowWanted = wantedWindowSize();
+        window->setFixedSize(DeviceWindow::fullScreenSize(windowWanted));
         window->installEventFilter(this);
         if (window->isVisible()) onFirstResize();
     }
@@ -75,7 +94,7 @@ bool Main::eventFilter(QObject* watched, QEvent* event) {
 void Main::onFirstResize() {
     if (resized_) return;
     resized_ = true;
-    QSize full = DeviceWindow::fullScreenSize(wantedWindowSize());
+    QSize full = DeviceWindow::fullScreenSize(windowWanted);
     QRect visible = DeviceWindow::visibleBounds();
     _stageWidth = std::min(full.width(), visible.width());
     _stageHeight = std::min(full.height(), visible.height());

@@ -112,6 +112,13 @@ DeploymentSettings Deployment::load(const std::filesystem::path& folder) {
         settings.name = it->get<std::string>();
             ORLAVINE_DEPLOYMENT_FIELDS(ORLAVINE_READ_FIELD)
 #undef ORLAVINE_READ_FIELD
+            // A relative root would put settings and documents wherever the
+            // program happens to start, and no save would land inside it.
+            if (!std::filesystem::path(settings.save_root).is_absolute()) {
+                std::cerr << "orlavine.json: save_root \"" << settings.save_root
+                          << "\" is not an absolute path; using " << defaults().save_root << "\n";
+                settings.save_root = defaults().save_root;
+            }
             // The browsing root follows the save root unless it is set itself,
             // so settings, documents and browser stay in one tree.
             if (auto it = json.find("racine_desktop"); it == json.end() || !it->is_string())

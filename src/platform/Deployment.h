@@ -39,7 +39,8 @@ class Deployment {
     static void set(const DeploymentSettings& settings);
     // Reads folder/orlavine.json when it exists; unknown keys are ignored and a
     // file that is not a JSON object leaves the defaults (and is reported on
-    // standard error). racine_desktop, when the file does not set it, follows
-    // save_root. Returns the settings now in force.
+    // standard error). A save_root that is not an absolute path leaves the
+    // default (also reported). racine_desktop, when the file does not set it,
+    // follows save_root. Returns the settings now in force.
     static DeploymentSettings load(const std::filesystem::path& folder);
 };

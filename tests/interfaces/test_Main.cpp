@@ -90,6 +90,51 @@ TEST_F(MainVisibleBounds, UsableSizeIsTakenPerAxisAndFixedAtTheFirstResize) {
     EXPECT_DOUBLE_EQ(Main::scale, 1.08);
 }
 
+// A size that the screen shrinks to a sliver gave a window that was never
+// shown, or a stage 0 wide: a black screen with no word of why.
+struct WindowSizeCase {
+    const char* setting;
+    QSize window;  // empty: the default's, fitted to the screen
+};
+
+void PrintTo(const WindowSizeCase& c, std::ostream* os) {
+    *os << c.setting;
+}
+
+class MainWindowSize : public ShellFixture, public ::testing::WithParamInterface<WindowSizeCase> {
+  protected:
+    void SetUp() override {
+        fullScreen = {};  // the screen itself fits the window
+        ShellFixture::SetUp();
+    }
+    void adjust(DeploymentSettings& settings) override {
+        settings.window_size = GetParam().setting;
+    }
+};
+
+TEST_P(MainWindowSize, TooSmallOnceFittedToTheScreenLeavesTheDefaultAndSaysWhy) {
+    const WindowSizeCase c = GetParam();
+    ::testing::internal::CaptureStderr();
+    start();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const bool refused = c.window.isEmpty();
+    const QSize expected = refused ? DeviceWindow::fullScreenSize({540, 960}) : c.window;
+    EXPECT_EQ(window->size(), expected);
+    EXPECT_EQ(Main::_stageWidth, expected.width());
+    EXPECT_EQ(Main::_stageHeight, expected.height());
+    EXPECT_EQ(said.find("window_size \"" + std::string(c.setting) + "\"") != std::string::npos,
+              refused)
+        << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowSize,
+                         ::testing::Values(WindowSizeCase{"99999x1", {}},
+                                           WindowSizeCase{"1x99999", {}},
+                                           WindowSizeCase{"89x400", {}},
+                                           WindowSizeCase{"400x89", {}},
+                                           WindowSizeCase{"90x400", {90, 400}}),
+                         [](const auto& info) { return std::string("w") + info.param.setting; });
+
 TEST_F(MainLayout, WorkerRunsHalfASecondAfterStartWithAnEngineForTheSaveRoot) {
     start();
     waitForWorker();

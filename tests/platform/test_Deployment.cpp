@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,29 @@ TEST_F(DeploymentLoad, AFileThatIsNotAnObjectKeepsTheDefaults) {
         write(text);
         EXPECT_EQ(Deployment::load(dir.path()).save_root, Deployment::defaults().save_root) << text;
     }
+}
+
+// Such a root put params.json and temp.pdf beside the program and had every
+// save refused as outside the root.
+TEST_F(DeploymentLoad, ASaveRootThatIsNotAnAbsolutePathLeavesTheDefaultAndSaysWhy) {
+    const std::string fallback = Deployment::defaults().save_root;
+    for (const char* root : {"", "Scanned", "./Scanned", "~/Scanned"}) {
+        write(nlohmann::json{{"save_root", root}}.dump());
+        ::testing::internal::CaptureStderr();
+        const DeploymentSettings loaded = Deployment::load(dir.path());
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(loaded.save_root, fallback) << root;
+        EXPECT_EQ(loaded.racine_desktop, fallback) << root;
+        EXPECT_EQ(Deployment::current().save_root, fallback) << root;
+        EXPECT_NE(said.find("save_root \"" + std::string(root) + "\" is not an absolute path"),
+                  std::string::npos)
+            << said;
+    }
+    // A browsing root set itself stays, whatever becomes of the save root.
+    write(R"({"save_root": "", "racine_desktop": "/srv/browse"})");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Deployment::load(dir.path()).racine_desktop, "/srv/browse");
+    ::testing::internal::GetCapturedStderr();
 }
 
 // The desktop folders come from the environment, read at each call; each

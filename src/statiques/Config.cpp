@@ -236,6 +236,22 @@ void Config::categories(nlohmann::json tree) {
     s.categories_in_record = true;
 }
 
+std::vector<const nlohmann::json*> Config::category_nodes(const nlohmann::json& nodes) {
+    std::vector<const json*> named;
+    if (!nodes.is_array()) return named;
+    for (const json& node : nodes) {
+        if (!node.is_object()) continue;
+        auto text = node.find("text");
+        if (text != node.end() && text->is_string()) named.push_back(&node);
+    }
+    return named;
+}
+
+std::vector<const nlohmann::json*> Config::sub_categories(const nlohmann::json& node) {
+    auto children = node.find("children");  // end() too for a node that is not an object
+    return children != node.end() ? category_nodes(*children) : std::vector<const json*>();
+}
+
 bool Config::include_date() {
     ensureInit();
     return store()._include_date;

@@ -50,6 +50,13 @@ class Config {
     // null when the settings file held no tree.
     static nlohmann::json& categories();
     static void categories(nlohmann::json tree);
+    // The categories among a list of nodes, in order, as every screen offers
+    // them: a node that is not an object with a text "text" names no category
+    // and is passed over with the nodes beneath it, so that a hand-edited
+    // file cannot break the tree. Anything but a list holds none.
+    static std::vector<const nlohmann::json*> category_nodes(const nlohmann::json& nodes);
+    // The categories among a category node's children.
+    static std::vector<const nlohmann::json*> sub_categories(const nlohmann::json& node);
     static bool include_date();
     static void include_date(bool value);
     // Empty when the settings file held no name.

@@ -22,13 +22,10 @@ QString hex(uint32_t rgb) {
     return QString("#%1").arg(rgb, 6, 16, QChar('0'));
 }
 
-void writeLines(const json& nodes, int depth, std::string& out) {
-    for (const json& node : nodes) {
-        const json text = node.is_object() ? node.value("text", json()) : json();
-        out += std::string(size_t(depth), '-') + (text.is_string() ? text.get<std::string>() : "") +
-               "\n";
-        if (node.is_object() && node.contains("children") && node["children"].is_array())
-            writeLines(node["children"], depth + 1, out);
+void writeLines(const std::vector<const json*>& nodes, int depth, std::string& out) {
+    for (const json* node : nodes) {
+        out += std::string(size_t(depth), '-') + (*node)["text"].get<std::string>() + "\n";
+        writeLines(Config::sub_categories(*node), depth + 1, out);
     }
 }
 
@@ -98,8 +95,7 @@ EditCategories::EditCategories() {
 
 void EditCategories::loadText() {
     std::string text;
-    const json& tree = Config::categories();
-    if (tree.is_array()) writeLines(tree, 0, text);
+    writeLines(Config::category_nodes(Config::categories()), 0, text);
     text_box->setPlainText(QString::fromStdString(text));
 }
 

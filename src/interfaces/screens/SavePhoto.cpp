@@ -156,17 +156,15 @@ bool SavePhoto::eventFilter(QObject* watched, QEvent* event) {
 void SavePhoto::chooseCategory(const QList<int>& location) {
     tree_path.clear();
     tree_texts.clear();
-    const nlohmann::json* nodes = &Config::categories();
+    // The tree's locations count the categories alone, as it shows them.
+    std::vector<const nlohmann::json*> nodes = Config::category_nodes(Config::categories());
     for (int index : location) {
-        if (!nodes->is_array() || index < 0 || index >= int(nodes->size())) break;
-        const nlohmann::json& node = (*nodes)[size_t(index)];
-        std::string text = node.value("text", nlohmann::json()).is_string()
-                               ? node["text"].get<std::string>()
-                               : std::string();
+        if (index < 0 || index >= int(nodes.size())) break;
+        const nlohmann::json& node = *nodes[size_t(index)];
+        const std::string& text = node["text"].get_ref<const std::string&>();
         tree_texts.push_back(text);
         tree_path += text + "/";
-        static const nlohmann::json none;
-        nodes = node.contains("children") ? &node["children"] : &none;
+        nodes = Config::sub_categories(node);
     }
     refresh_path();
 }

@@ -6,18 +6,6 @@
 
 #include "statiques/Config.h"
 
-namespace {
-
-QString nodeText(const nlohmann::json& node) {
-    if (!node.is_object()) return {};
-    auto text = node.find("text");
-    return text != node.end() && text->is_string()
-               ? QString::fromStdString(text->get<std::string>())
-               : QString();
-}
-
-}  // namespace
-
 CategoryTree::CategoryTree(const TextStyle& style, double itemHeight, double contentScale,
                            QWidget* parent)
     : QTreeWidget(parent),
@@ -53,18 +41,16 @@ CategoryTree::CategoryTree(const TextStyle& style, double itemHeight, double con
 
 void CategoryTree::setTree(const nlohmann::json& tree) {
     clear();
-    if (tree.is_array()) addNodes(tree, nullptr);
+    addNodes(Config::category_nodes(tree), nullptr);
 }
 
-void CategoryTree::addNodes(const nlohmann::json& nodes, QTreeWidgetItem* parent) {
-    for (const auto& node : nodes) {
+void CategoryTree::addNodes(const std::vector<const nlohmann::json*>& nodes,
+                            QTreeWidgetItem* parent) {
+    for (const nlohmann::json* node : nodes) {
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
-        item->setText(0, nodeText(node));
+        item->setText(0, QString::fromStdString((*node)["text"].get<std::string>()));
         item->setSizeHint(0, QSize(0, rowHeight_));
-        if (node.is_object()) {
-            auto children = node.find("children");
-            if (children != node.end() && children->is_array()) addNodes(*children, item);
-        }
+        addNodes(Config::sub_categories(*node), item);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QTreeWidget>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "interfaces/widgets/TextStyle.h"
 
@@ -17,7 +18,8 @@ class CategoryTree : public QTreeWidget {
     CategoryTree(const TextStyle& style, double itemHeight, double contentScale,
                  QWidget* parent = nullptr);
 
-    // Replaces the items by the nodes of `tree`; anything but a list shows no item.
+    // Replaces the items by the categories of `tree` (Config::category_nodes):
+    // item locations count only those.
     void setTree(const nlohmann::json& tree);
     // The selected item's location; empty when nothing is selected.
     QList<int> selectedLocation() const;
@@ -32,7 +34,7 @@ class CategoryTree : public QTreeWidget {
                       const QModelIndex& index) const override;
 
   private:
-    void addNodes(const nlohmann::json& nodes, QTreeWidgetItem* parent);
+    void addNodes(const std::vector<const nlohmann::json*>& nodes, QTreeWidgetItem* parent);
 
     int rowHeight_;
     QColor ink_;

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "interfaces/screens/EditCategories.h"
+#include "interfaces/screens/MalformedCategories.h"
 #include "interfaces/screens/SavePhoto.h"
 #include "interfaces/widgets/Button.h"
 #include "interfaces/widgets/CategoryTree.h"
@@ -87,6 +88,23 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"a leading line of dashes only names nothing", "--\nA\n-B\n",
                   json::array({node("A", json::array({leaf("B")}))})}),
     PrintedName());
+
+class EditMalformedTree : public CategoryEditor,
+                          public testing::WithParamInterface<MalformedTree> {};
+
+TEST_P(EditMalformedTree, ShowsOnlyTheNamedCategoriesAndConfirmKeepsThemAll) {
+    writeCategories(saveRoot(), GetParam().stored);
+    open();
+    EXPECT_EQ(textBox()->toPlainText().toStdString(), GetParam().shown);
+    press("confirm");
+    ASSERT_EQ(root()->shownId(), "Save");
+    EXPECT_EQ(shownLines(*current<SavePhoto>()->findChild<CategoryTree*>()), GetParam().shown);
+    root()->showScreen("Edit categories");
+    EXPECT_EQ(textBox()->toPlainText().toStdString(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, EditMalformedTree, testing::ValuesIn(MALFORMED_TREES),
+                         PrintedName());
 
 // The default tree as the editor gives it back: every leaf with a null list.
 json withNullLeaves(json tree) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 
+#include "interfaces/screens/MalformedCategories.h"
 #include "interfaces/screens/SavePhoto.h"
 #include "interfaces/screens/TraitePhoto.h"
 #include "interfaces/widgets/Button.h"
@@ -185,6 +186,34 @@ INSTANTIATE_TEST_SUITE_P(
                  "//abs/escape.pdf",
                  "/"}),
     PrintedName());
+
+class SaveMalformedTree : public SaveScreen, public testing::WithParamInterface<MalformedTree> {};
+
+TEST_P(SaveMalformedTree, OffersOnlyTheNamedCategoriesAndFilesUnderTheOneTapped) {
+    const MalformedTree& c = GetParam();
+    writeCategories(saveRoot(), c.stored);
+    open();
+    EXPECT_EQ(shownLines(*tree()), c.shown);
+    setIncludeDate(false);
+    std::string folder;
+    for (const QList<int>& location : itemLocations(*tree())) {
+        pick(location);
+        folder.clear();
+        for (int depth = 1; depth <= location.size(); ++depth)
+            folder += tree()->itemAt(location.mid(0, depth))->text(0).toStdString() + "/";
+        EXPECT_EQ(shownPath().toStdString(), savePath(folder + "doc.pdf"));
+    }
+
+    writeWorkingFile();
+    pressSave();
+    EXPECT_EQ(readText(savePath(folder + "doc.pdf")), PAGE);
+    EXPECT_EQ(events(newLog()), std::vector<std::string>{"save/category/" + folder});
+    // The store keeps the tree as the file held it.
+    EXPECT_EQ(Config::categories(), nlohmann::json::parse(c.stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, SaveMalformedTree, testing::ValuesIn(MALFORMED_TREES),
+                         PrintedName());
 
 class SaveRefused : public SaveScreen, public testing::WithParamInterface<std::string> {};
 

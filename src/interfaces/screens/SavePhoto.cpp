@@ -155,14 +155,12 @@ bool SavePhoto::eventFilter(QObject* watched, QEvent* event) {
 
 void SavePhoto::chooseCategory(const QList<int>& location) {
     tree_path.clear();
-    tree_texts.clear();
     // The tree's locations count the categories alone, as it shows them.
     std::vector<const nlohmann::json*> nodes = Config::category_nodes(Config::categories());
     for (int index : location) {
         if (index < 0 || index >= int(nodes.size())) break;
         const nlohmann::json& node = *nodes[size_t(index)];
         const std::string& text = node["text"].get_ref<const std::string&>();
-        tree_texts.push_back(text);
         tree_path += text + "/";
         nodes = Config::sub_categories(node);
     }

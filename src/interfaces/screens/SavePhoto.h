@@ -44,8 +44,6 @@ class SavePhoto : public BaseScreen {
 
     QDate date;
     std::string tree_path = "/";
-    // The texts of the chosen category's nodes, top level first.
-    std::vector<std::string> tree_texts;
     std::string calc_save_name;
     std::string temp_file;
     int last_frame_check = 0;

@@ -124,9 +124,20 @@ TEST_F(StillCameraTest, NoReadablePictureMeansNoCamera) {
 }
 
 // A picture that cannot be read: no camera, and the log says which and why.
+// One whose header claims 17000 x 17000 pixels (1.1 GB) is refused before
+// anything is allocated for it.
 TEST_F(StillCameraTest, UnreadablePictureLeavesALogLineSayingWhichAndWhy) {
     std::ofstream(dir / "notes.jpg") << "not a picture at all";
-    for (const std::string name : {"missing.jpg", "notes.jpg"}) {
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    QByteArray huge = PhonePhoto::jpeg(small, 1);
+    const int frame = huge.indexOf("\xFF\xC0");
+    ASSERT_GT(frame, 0);
+    for (int at : {frame + 5, frame + 7})
+        huge[at] = char(17000 >> 8), huge[at + 1] = char(17000 & 0xFF);
+    PhonePhoto::write(dir / "huge.jpg", huge);
+
+    for (const std::string name : {"missing.jpg", "notes.jpg", "huge.jpg"}) {
         const LogSince log;
         DeploymentSettings settings = Deployment::current();
         settings.camera_image = (dir / name).string();

@@ -156,13 +156,11 @@ void RTScanner::takePhoto(QWidget* e) {
     const int W = size.width(), H = size.height();
     if (W < 2 || H < 2) return;
 
-    // The frame with a spare row and column, then the photo less its last ones.
-    Bitmap frame = Bitmap::unfilled(W + 1, H + 1, false);
-    frame.fillRect({W, 0, 1, H + 1}, 0xFFFFFFFF);
-    frame.fillRect({0, H, W + 1, 1}, 0xFFFFFFFF);
-    camera->drawFrame(frame);
+    // The photo is the frame less its last row and column, drawn straight
+    // into it: a phone's frame is hundreds of megabytes, too many for a
+    // second whole copy.
     Bitmap photo = Bitmap::unfilled(W - 1, H - 1, false);
-    photo.copyPixels(frame, {0, 0, W - 1, H - 1}, 0, 0);
+    camera->drawFrame(photo);
 
     std::vector<Point2D> corners;
     const double factor = (W - 1) / rewidth;

@@ -35,9 +35,12 @@ std::unique_ptr<Camera> Camera::getCamera() {
         QCameraDevice device = QMediaDevices::defaultVideoInput();
         if (!device.isNull()) return std::make_unique<CameraQt>(device);
     }
-    QImage picture = CameraStill::load(QString::fromStdString(settings.camera_image));
+    QString why;
+    QImage picture = CameraStill::load(QString::fromStdString(settings.camera_image), &why);
     if (picture.isNull()) {
-        Trace::out(nlohmann::json{{"camera", "none"}, {"camera_image", settings.camera_image}});
+        Trace::out(nlohmann::json{{"camera", "none"},
+                                  {"camera_image", settings.camera_image},
+                                  {"failed", why.toStdString()}});
         return nullptr;
     }
     return std::make_unique<CameraStill>(picture);

@@ -61,7 +61,8 @@ class Camera : public QObject {
     // Draws the current picture, as a 320 x 240 preview, into target through
     // matrix. Nothing before the first picture.
     void drawPreview(Bitmap& target, const AffineMatrix& matrix, bool smoothing);
-    // Draws the current picture unscaled at target's origin.
+    // Draws the current picture unscaled at target's origin, as much of it as
+    // fits.
     void drawFrame(Bitmap& target) const;
     // The current picture scaled to size, for display (kept until the picture
     // or the size changes); null before the first picture.

@@ -1,19 +1,35 @@
 #include "platform/CameraStill.h"
 
 #include <QImageReader>
-#include <QMap>
+#include <QTransform>
 #include <cmath>
 
-QImage CameraStill::load(const QString& path) {
-    static QMap<QString, QImage> loaded;
-    auto found = loaded.find(path);
-    if (found != loaded.end()) return *found;
+QImage CameraStill::load(const QString& path, QString* why) {
+    // Not kept once the camera is gone: a phone photo is hundreds of
+    // megabytes, and the road keeps its own copy of the capture.
     QImageReader reader(path);
-    reader.setAutoTransform(true);
+    reader.setAllocationLimit(ALLOCATION_LIMIT_MB);
+    // The file's orientation and the turn to the sensor's are applied as one
+    // step, so that a large picture is copied at most once.
+    reader.setAutoTransform(false);
+    const QImageIOHandler::Transformations orientation = reader.transformation();
     QImage picture = reader.read();
-    if (picture.isNull()) return {};
-    picture = picture.convertToFormat(QImage::Format_RGB32);
-    loaded.insert(path, picture);
+    if (picture.isNull()) {
+        if (why) *why = reader.errorString();
+        return {};
+    }
+    picture = std::move(picture).convertToFormat(QImage::Format_RGB32);
+
+    // The file's orientation is a mirror or flip followed by an optional
+    // quarter turn clockwise; an upright portrait then turns back a quarter.
+    const bool mirror = orientation & QImageIOHandler::TransformationMirror;
+    const bool flip = orientation & QImageIOHandler::TransformationFlip;
+    const bool quarter = orientation & QImageIOHandler::TransformationRotate90;
+    if (mirror || flip) picture = std::move(picture).mirrored(mirror, flip);
+    const int width = quarter ? picture.height() : picture.width();
+    const int height = quarter ? picture.width() : picture.height();
+    const int degrees = (quarter ? 90 : 0) - (height > width ? 90 : 0);
+    if (degrees != 0) picture = picture.transformed(QTransform().rotate(degrees));
     return picture;
 }
 
@@ -35,4 +51,8 @@ void CameraStill::startStream() {
 
 void CameraStill::stopStream() {
     timer_.stop();
+    // Only a release stops the stream, and a released camera never starts
+    // again: the picture, as large as a phone's photo, need not wait for the
+    // camera screen to go.
+    picture_ = {};
 }

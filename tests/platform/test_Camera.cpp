@@ -1,16 +1,22 @@
 #include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "file/ImageEncoder.h"
 #include "platform/Camera.h"
 #include "platform/Deployment.h"
+#include "support/PhonePhoto.h"
 #include "support/SyntheticPhoto.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestApp.h"
 
 namespace {
+
+const auto* const LOG = &logToTempFolder();
 
 struct ModeCase {
     const char* name;
@@ -116,5 +122,107 @@ TEST_F(StillCameraTest, NoReadablePictureMeansNoCamera) {
     Deployment::set(settings);
     EXPECT_EQ(Camera::getCamera(), nullptr);
 }
+
+// A picture that cannot be read: no camera, and the log says which and why.
+// One whose header claims 17000 x 17000 pixels (1.1 GB) is refused before
+// anything is allocated for it.
+TEST_F(StillCameraTest, UnreadablePictureLeavesALogLineSayingWhichAndWhy) {
+    std::ofstream(dir / "notes.jpg") << "not a picture at all";
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    QByteArray huge = PhonePhoto::jpeg(small, 1);
+    const int frame = huge.indexOf("\xFF\xC0");
+    ASSERT_GT(frame, 0);
+    for (int at : {frame + 5, frame + 7})
+        huge[at] = char(17000 >> 8), huge[at + 1] = char(17000 & 0xFF);
+    PhonePhoto::write(dir / "huge.jpg", huge);
+
+    for (const std::string name : {"missing.jpg", "notes.jpg", "huge.jpg"}) {
+        const LogSince log;
+        DeploymentSettings settings = Deployment::current();
+        settings.camera_image = (dir / name).string();
+        Deployment::set(settings);
+        EXPECT_EQ(Camera::getCamera(), nullptr) << name;
+
+        bool told = false;
+        std::istringstream lines(log.text());
+        for (std::string line; std::getline(lines, line);) {
+            const auto entry = nlohmann::json::parse(line, nullptr, false);
+            told = told ||
+                   (entry.is_object() && entry.value("camera_image", "") == settings.camera_image &&
+                    !entry.value("failed", "").empty());
+        }
+        EXPECT_TRUE(told) << name << " has no line with its reason in:\n" << log.text();
+    }
+}
+
+// A phone photo as a JPEG with its orientation tag: whatever the tag, the
+// camera serves what the phone's sensor delivered, the upright picture's top
+// at the frame's left when it is taller than wide.
+struct OrientationCase {
+    QSize upright;
+    int orientation;
+};
+void PrintTo(const OrientationCase& c, std::ostream* os) {
+    *os << (c.upright.height() > c.upright.width() ? "portrait" : "landscape") << " orientation "
+        << c.orientation;
+}
+
+class PhonePhotoOrientation : public StillCameraTest,
+                              public testing::WithParamInterface<OrientationCase> {};
+
+TEST_P(PhonePhotoOrientation, IsServedAsTheSensorDeliversIt) {
+    const OrientationCase& c = GetParam();
+    // The upright scene: red, green, blue and yellow quarters from its top
+    // left, clockwise.
+    const QColor RED(220, 30, 30), GREEN(30, 200, 30), BLUE(30, 30, 220), YELLOW(230, 220, 30);
+    QImage stored(PhonePhoto::storedSize(c.upright, c.orientation), QImage::Format_RGB32);
+    {
+        QPainter painter(&stored);
+        painter.setTransform(PhonePhoto::uprightToStored(c.upright, c.orientation));
+        const int w = c.upright.width() / 2, h = c.upright.height() / 2;
+        painter.fillRect(0, 0, w, h, RED);
+        painter.fillRect(w, 0, w, h, GREEN);
+        painter.fillRect(w, h, w, h, BLUE);
+        painter.fillRect(0, h, w, h, YELLOW);
+    }
+    PhonePhoto::write(dir / "phone.jpg", PhonePhoto::jpeg(stored, c.orientation));
+    DeploymentSettings settings = Deployment::current();
+    settings.camera_image = (dir / "phone.jpg").string();
+    Deployment::set(settings);
+
+    std::unique_ptr<Camera> camera = Camera::getCamera();
+    ASSERT_NE(camera, nullptr);
+    QSignalSpy ready(camera.get(), &Camera::textureReady);
+    camera->start();
+    ASSERT_TRUE(ready.wait(1000));
+    const bool portrait = c.upright.height() > c.upright.width();
+    const QSize frameSize = portrait ? c.upright.transposed() : c.upright;
+    ASSERT_EQ(camera->captureSize(), frameSize);
+    Bitmap frame(frameSize.width(), frameSize.height(), false);
+    camera->drawFrame(frame);
+
+    // The quarters of the frame from its top left, clockwise.
+    const std::vector<QColor> expected =
+        portrait ? std::vector{GREEN, BLUE, YELLOW, RED} : std::vector{RED, GREEN, BLUE, YELLOW};
+    const int qx = frame.width / 4, qy = frame.height / 4;
+    const std::vector<std::pair<int, int>> centres = {
+        {qx, qy}, {3 * qx, qy}, {3 * qx, 3 * qy}, {qx, 3 * qy}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const QColor seen = QColor::fromRgb(frame.getPixel32(centres[i].first, centres[i].second));
+        EXPECT_NEAR(seen.red(), expected[i].red(), 12) << "quarter " << i;
+        EXPECT_NEAR(seen.green(), expected[i].green(), 12) << "quarter " << i;
+        EXPECT_NEAR(seen.blue(), expected[i].blue(), 12) << "quarter " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, PhonePhotoOrientation,
+                         testing::Values(OrientationCase{{64, 48}, 1}, OrientationCase{{48, 64}, 1},
+                                         OrientationCase{{48, 64}, 6}, OrientationCase{{48, 64}, 8},
+                                         OrientationCase{{48, 64}, 3}, OrientationCase{{64, 48}, 6},
+                                         OrientationCase{{64, 48}, 8}, OrientationCase{{48, 64}, 2},
+                                         OrientationCase{{48, 64}, 4}, OrientationCase{{48, 64}, 5},
+                                         OrientationCase{{48, 64}, 7}),
+                         PrintedName());
 
 }  // namespace

@@ -36,23 +36,22 @@ const char* REAL_GEOMETRY = "orlavineRealGeometry";
 // the screens' bars and buttons (or is not shown at all).
 constexpr int MIN_WINDOW_SIDE = 90;
 
-// The window size the app asks for, decided once at start.
-QSize windowWanted;
-
-QSize wantedWindowSize() {
+// The window's full-screen size: the setting's size shrunk to the screen.
+QSize fittedWindowSize() {
     const QSize fallback(540, 960);
     const std::string text = Deployment::current().window_size;
     int w = 0, h = 0;
-    if (std::sscanf(text.c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) return fallback;
+    if (std::sscanf(text.c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0)
+        return DeviceWindow::fullScreenSize(fallback);
     const QSize fitted = DeviceWindow::fullScreenSize({w, h});
     if (fitted.width() < MIN_WINDOW_SIDE || fitted.height() < MIN_WINDOW_SIDE) {
         std::cerr << "orlavine.json: window_size \"" << text << "\" leaves a window of "
                   << fitted.width() << "x" << fitted.height() << " on this screen, under "
                   << MIN_WINDOW_SIDE << " pixels a side; using " << fallback.width() << "x"
                   << fallback.height() << "\n";
-        return fallback;
+        return DeviceWindow::fullScreenSize(fallback);
     }
-    return {w, h};
+    return fitted;
 }
 
 QRect rounded(QRectF r) {
@@ -69,8 +68,8 @@ Main::Main(QWidget* window) {
         explorer->files_types_to_display({"pdf", "txt"});
         DeviceWindow::keepAwake();
         // A phone app's window: fixed, portrait, never scaled by us.
-        windowWanted = wantedWindowSize();
-        window->setFixedSize(DeviceWindow::fullScreenSize(windowWanted));
+        fullScreen_ = fittedWindowSize();
+        window->setFixedSize(fullScreen_);
         window->installEventFilter(this);
         if (window->isVisible()) onFirstResize();
     }
@@ -94,10 +93,9 @@ bool Main::eventFilter(QObject* watched, QEvent* event) {
 void Main::onFirstResize() {
     if (resized_) return;
     resized_ = true;
-    QSize full = DeviceWindow::fullScreenSize(windowWanted);
     QRect visible = DeviceWindow::visibleBounds();
-    _stageWidth = std::min(full.width(), visible.width());
-    _stageHeight = std::min(full.height(), visible.height());
+    _stageWidth = std::min(fullScreen_.width(), visible.width());
+    _stageHeight = std::min(fullScreen_.height(), visible.height());
     Trace::out("-------------------");
     Trace::out(_stageHeight);
     Trace::out(_stageWidth);

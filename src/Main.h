@@ -89,4 +89,6 @@ class Main : public QObject {
     void startWorker();
 
     static inline bool resized_ = false;
+    // Decided once at start, so a refused setting is reported once.
+    QSize fullScreen_;
 };

@@ -176,17 +176,13 @@ TEST_P(PhonePhotoOrientation, IsServedAsTheSensorDeliversIt) {
     // The upright scene: red, green, blue and yellow quarters from its top
     // left, clockwise.
     const QColor RED(220, 30, 30), GREEN(30, 200, 30), BLUE(30, 30, 220), YELLOW(230, 220, 30);
-    QImage stored(PhonePhoto::storedSize(c.upright, c.orientation), QImage::Format_RGB32);
-    {
-        QPainter painter(&stored);
-        painter.setTransform(PhonePhoto::uprightToStored(c.upright, c.orientation));
+    PhonePhoto::take(dir / "phone.jpg", c.upright, c.orientation, [&](QPainter& painter) {
         const int w = c.upright.width() / 2, h = c.upright.height() / 2;
         painter.fillRect(0, 0, w, h, RED);
         painter.fillRect(w, 0, w, h, GREEN);
         painter.fillRect(w, h, w, h, BLUE);
         painter.fillRect(0, h, w, h, YELLOW);
-    }
-    PhonePhoto::write(dir / "phone.jpg", PhonePhoto::jpeg(stored, c.orientation));
+    });
     DeploymentSettings settings = Deployment::current();
     settings.camera_image = (dir / "phone.jpg").string();
     Deployment::set(settings);

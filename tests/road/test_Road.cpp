@@ -82,15 +82,11 @@ class PhonePhotoRoad : public RoadFixture, public testing::WithParamInterface<Ph
     void adjust(DeploymentSettings& settings) override {
         RoadFixture::adjust(settings);
         const PhoneCase& c = GetParam();
-        QImage stored(PhonePhoto::storedSize(c.upright, c.orientation), QImage::Format_RGB32);
-        {
-            QPainter painter(&stored);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setTransform(PhonePhoto::uprightToStored(c.upright, c.orientation));
-            paintUprightPage(painter, c.upright);
-        }
         const std::filesystem::path file = dir / "phone.jpg";
-        PhonePhoto::write(file, PhonePhoto::jpeg(stored, c.orientation));
+        PhonePhoto::take(file, c.upright, c.orientation, [&](QPainter& painter) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintUprightPage(painter, c.upright);
+        });
         settings.camera_image = file.string();
     }
 

@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 using Codes = std::vector<std::string>;
 using namespace std::chrono_literals;
 
-const fs::path DEBIAN_ENG = "/usr/share/tesseract-ocr/5/tessdata/eng.traineddata";
-
 // Laid out as the engine reads language data: the count of entries, one
 // offset per entry (-1 for an absent one), then the entries back to back.
 std::string traineddata(const std::vector<std::string>& entries, bool bigEndian = false) {

@@ -10,6 +10,7 @@
 #include <QTransform>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 // Photos as a phone files them: the sensor's pixels with an EXIF orientation
@@ -74,6 +75,19 @@ inline QByteArray jpeg(const QImage& stored, int orientation, int quality = 90) 
 
 inline void write(const std::filesystem::path& file, const QByteArray& bytes) {
     std::ofstream(file, std::ios::binary).write(bytes.constData(), bytes.size());
+}
+
+// The photo of a scene that `paint` draws upright, stored with its tag as the
+// phone files it, written to file.
+inline void take(const std::filesystem::path& file, QSize upright, int orientation,
+                 const std::function<void(QPainter&)>& paint) {
+    QImage stored(storedSize(upright, orientation), QImage::Format_RGB32);
+    {
+        QPainter painter(&stored);
+        painter.setTransform(uprightToStored(upright, orientation));
+        paint(painter);
+    }
+    write(file, jpeg(stored, orientation));
 }
 
 }  // namespace PhonePhoto

@@ -25,6 +25,11 @@ class TempDir {
 
 std::string readText(const std::filesystem::path& file);
 
+// Debian's English language data (tesseract-ocr-eng, installed with the
+// build's dependencies): a real file the recognition engine loads.
+inline const std::filesystem::path DEBIAN_ENG =
+    "/usr/share/tesseract-ocr/5/tessdata/eng.traineddata";
+
 // Random pixels from a fixed seed; opaque ones carry full alpha.
 Bitmap randomBitmap(int width, int height, unsigned seed, bool transparent = false);
 

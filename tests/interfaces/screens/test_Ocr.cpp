@@ -13,8 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path DEBIAN_ENG = "/usr/share/tesseract-ocr/5/tessdata/eng.traineddata";
-
 // The code points of a UTF-8 text.
 std::vector<int> codePoints(const std::string& text) {
     std::vector<int> out;

@@ -21,9 +21,6 @@ namespace fs = std::filesystem;
 using Codes = std::vector<std::string>;
 using namespace std::chrono_literals;
 
-// What a language-data server sends; the queue installs nothing else.
-const fs::path DEBIAN_ENG = "/usr/share/tesseract-ocr/5/tessdata/eng.traineddata";
-
 const QString INSTALL = "package(s) will be installed";
 const QString DELETE = "package(s) will be deleted";
 

@@ -286,7 +286,9 @@ TEST_F(ScannerTest, ThumbnailIsThePictureStretchedWithoutSmoothing) {
     startScripted({});
     RTScanner scanner(960, 88);
     waitForPicture(scanner);
-    ASSERT_TRUE(waitForCommands(WorkerScript::received + 1));
+    // A frame before the picture sends a blank thumbnail, which the worker may
+    // not have counted yet; the one after it carries the picture.
+    ASSERT_TRUE(waitForCommands(WorkerScript::received + 2));
     // Pixel (x, y) of the thumbnail is the preview's pixel under its centre:
     // at 88 / 320 the thumbnail's first pixel takes the preview's pixel 1.
     Bitmap preview(320, 240, false);

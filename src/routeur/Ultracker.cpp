@@ -188,8 +188,12 @@ void Ultracker::onFinished(QNetworkReply* reply) {
         logLine("status: " + std::to_string(status.toInt()));
         logLine(status.toInt() == 200 ? "the request was accepted"
                                       : "the request was not accepted");
-        if (brokenOff(reply->error())) return ioError();
-        reply->readAll();  // the answer's body is not used
+        // The body is not used, but it is measured: with a 4xx or 5xx status Qt may
+        // report the status alone although the connection broke off inside the body.
+        const qint64 received = reply->readAll().size();
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        const bool cutShort = announced.isValid() && received < announced.toLongLong();
+        if (brokenOff(reply->error()) || cutShort) return ioError();
         logLine("onLoaderComplete()");
         logLine("done");
     } catch (const std::exception& error) {

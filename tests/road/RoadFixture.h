@@ -28,6 +28,7 @@
 #include "platform/FrameClock.h"
 #include "road/RoadChecks.h"
 #include "road/RoadMap.h"
+#include "support/ClosedPort.h"
 #include "support/HttpTestServer.h"
 #include "support/ShellFixture.h"
 
@@ -57,9 +58,7 @@ class RoadFixture : public ShellFixture {
         if (analyticsListens()) {
             settings.collect_url = analytics.url("/collect");
         } else {
-            // A port that was just free: nothing answers there.
-            auto gone = std::make_unique<HttpTestServer>();
-            settings.collect_url = gone->url("/collect");
+            settings.collect_url = closedAnalytics.url("/collect");
         }
     }
     virtual bool analyticsListens() const { return true; }
@@ -245,6 +244,7 @@ class RoadFixture : public ShellFixture {
     // Runs just before the corner adjustment leads on to the processing.
     std::function<void()> beforeProcess;
     HttpTestServer analytics;
+    ClosedPort closedAnalytics;  // where the analytics hits go when no server listens
 
   private:
     // The sample page fills most of the photo. Corners that crowd into its

@@ -18,6 +18,7 @@
 #include "platform/Deployment.h"
 #include "platform/KeyValueStore.h"
 #include "routeur/Ultracker.h"
+#include "support/ClosedPort.h"
 #include "support/HttpTestServer.h"
 #include "support/QtTestApp.h"
 #include "support/TestSupport.h"
@@ -207,12 +208,8 @@ TEST_F(UltrackerTest, LogsEveryStepOfAHit) {
 }
 
 TEST_F(UltrackerTest, WithoutAServerEveryHitFailsOnItsOwnAndIsOnlyLogged) {
-    std::string closed;
-    {
-        HttpTestServer gone;
-        closed = gone.url("/collect");
-    }
-    pointAt(closed);
+    const ClosedPort closed;
+    pointAt(closed.url("/collect"));
     Ultracker tracker(TID);
     const LogSince since;
     tracker.sendPageview("Save");

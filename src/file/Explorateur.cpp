@@ -289,7 +289,7 @@ void Explorateur::open_file(const File& file) {
     // A correct file URL for the native path, every character encoded: pasting
     // "file:///" before an absolute path would give four slashes and leave
     // spaces, "#" and "%" to break the address.
-    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(nativeForm(file)));
+    const QUrl url = SystemViewer::fileUrl(nativeForm(file));
     if (!SystemViewer::openUrl(url)) {
         Trace::out("Couldn't open " + url.toString(QUrl::FullyEncoded).toStdString());
     }

@@ -24,10 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QUrl fileUrl(const fs::path& path) {
-    return QUrl::fromLocalFile(QString::fromStdString(path));
-}
-
 class DesktopShareChooser : public ShareChooser {
   public:
     // A desktop file manager has no title line, so the title goes unused.
@@ -52,7 +48,7 @@ class DesktopShareChooser : public ShareChooser {
         if (bus.isConnected()) {
             QStringList uris;
             for (const auto& file : files)
-                uris << fileUrl(file).toString(QUrl::FullyEncoded);
+                uris << SystemViewer::fileUrl(file).toString(QUrl::FullyEncoded);
             QDBusMessage call = QDBusMessage::createMethodCall(
                 "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                 "org.freedesktop.FileManager1", "ShowItems");
@@ -78,7 +74,7 @@ class DesktopShareChooser : public ShareChooser {
         bool opened = true;
         for (const auto& file : files) {
             if (folders.insert(file.parent_path()).second) {
-                opened = SystemViewer::openUrl(fileUrl(file.parent_path())) && opened;
+                opened = SystemViewer::openUrl(SystemViewer::fileUrl(file.parent_path())) && opened;
             }
         }
         report(opened ? "RETURNED" : "ERROR");

@@ -1,5 +1,6 @@
 #include "platform/SystemViewer.h"
 
+#include <QByteArray>
 #include <QDesktopServices>
 #include <utility>
 
@@ -11,6 +12,14 @@ SystemViewer::Opener& installed() {
 }
 
 }  // namespace
+
+QUrl SystemViewer::fileUrl(const std::filesystem::path& file) {
+    const QByteArray encoded = QByteArray::fromStdString(file.native()).toPercentEncoding("/");
+    QUrl url;
+    url.setScheme("file");
+    url.setPath(QString::fromLatin1(encoded), QUrl::TolerantMode);
+    return url;
+}
 
 bool SystemViewer::openUrl(const QUrl& url) {
     if (installed()) return installed()(url);

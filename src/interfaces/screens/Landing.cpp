@@ -293,6 +293,8 @@ void Landing::selectionSettled() {
         // The browse tab shows its folder as it is now, listed with the shown types.
         if (tab_index == 1 && Main::explorer) Main::explorer->refresh();
         redraw_list();
+        // The other tab's scroll position would hide this one's first rows.
+        liste->scrollToTop();
     } else if (element && isFolder(*element) && Main::explorer) {
         const fs::path folder = *element;
         Main::explorer->refresh(folder.string());
@@ -318,7 +320,7 @@ Main::Handler Landing::view_file() {
         const fs::path target = *element;
         if (isFolder(target)) {
             // A folder picked before it opened: the system's file manager shows it.
-            SystemViewer::openUrl(QUrl::fromLocalFile(QString::fromStdString(target.string())));
+            SystemViewer::openUrl(SystemViewer::fileUrl(target));
         } else {
             Main::explorer->open_file(target);
         }

@@ -172,6 +172,9 @@ void SavePhoto::refresh_path() {
         Config::include_date() ? date.toString("yyyy_MM_dd").toStdString() + " " : std::string();
     calc_save_name =
         Config::SAVE_PATH() + "/" + tree_path + prefix + Config::file_save_name() + ".pdf";
+    // The system reads a path only up to a NUL, which would file the page under
+    // a cut name without ".pdf": the path shown and filed goes without it.
+    std::erase(calc_save_name, '\0');
     const QString full = QString::fromStdString(calc_save_name);
     // A long save root gives way to the end of the path, which the user chose.
     text_name->setText(QFontMetrics(text_name->font())
@@ -209,25 +212,27 @@ std::function<void()> SavePhoto::check_file_saved() {
     };
 }
 
-bool SavePhoto::targetStaysInside() const {
+std::string SavePhoto::refusal() const {
+    const std::string OUTSIDE = "outside the save root";
     // A piece that begins with "/" only doubles a separator after the root,
     // so it stays inside; ".." and links are what lead out.
     const std::string root = Config::SAVE_PATH();
     for (const fs::path& part : fs::path(calc_save_name.substr(root.size())))
-        if (part == "..") return false;
+        if (part == "..") return OUTSIDE;
     // A folder link under the root may still lead elsewhere.
     std::error_code error;
     fs::path realRoot = fs::weakly_canonical(root, error);
     fs::path realFolder = fs::weakly_canonical(fs::path(calc_save_name).parent_path(), error);
-    if (error) return false;
+    if (error == std::errc::filename_too_long) return "the name is too long for the file system";
+    if (error) return OUTSIDE;
     fs::path inside = realFolder.lexically_relative(realRoot);
-    return !inside.empty() && *inside.begin() != "..";
+    return !inside.empty() && *inside.begin() != ".." ? std::string() : OUTSIDE;
 }
 
 std::function<void(QWidget*)> SavePhoto::move_pdf() {
     return [this](QWidget* target) {
-        if (!targetStaysInside()) {
-            Trace::out("move_pdf: refused, outside the save root: " + calc_save_name);
+        if (const std::string why = refusal(); !why.empty()) {
+            Trace::out("move_pdf: refused, " + why + ": " + calc_save_name);
             return;
         }
         if (!moveWithoutReplacing(temp_file, calc_save_name)) return;

@@ -39,8 +39,9 @@ class SavePhoto : public BaseScreen {
 
     void chooseCategory(const QList<int>& location);
     bool workingFileReady() const;
-    // True when every piece of the target stays under the save root.
-    bool targetStaysInside() const;
+    // Why the target cannot be filed (it leads out of the save root, or a
+    // name in it is too long), or the empty text when it can.
+    std::string refusal() const;
 
     QDate date;
     std::string tree_path = "/";

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QUrl>
 #include <fstream>
@@ -485,6 +486,37 @@ TEST_F(LandingTest, ViewAndShareActOnTheSelectedFile) {
     ASSERT_EQ(shared.size(), 1u);
     EXPECT_TRUE(shared[0].ends_with("/lettre.pdf")) << shared[0];
     EXPECT_EQ(events(sharing.text()), std::vector<std::string>{"action/share"});
+}
+
+TEST_F(LandingTest, ViewingAFileWhoseNameIsNotUtf8OpensThatVeryFile) {
+    std::ofstream(saveRoot() / "bad\xff.pdf") << "x";
+    open();
+    clickRow(QString::fromStdString("bad\xff.pdf"));
+    settle();
+    tap(button("view"));
+    ASSERT_EQ(opened.size(), 1u);
+    const QString folder =
+        QUrl::fromLocalFile(QString::fromStdString(saveRoot())).toString(QUrl::FullyEncoded);
+    EXPECT_EQ(opened[0].toString(QUrl::FullyEncoded).toStdString(),
+              folder.toStdString() + "/bad%FF.pdf");
+}
+
+TEST_F(LandingTest, ATabShownAnewStartsAtItsTop) {
+    for (int i = 0; i < 40; ++i)
+        std::ofstream(saveRoot() / ("page " + std::to_string(100 + i) + ".pdf")) << "x";
+    open();
+    QScrollBar* scroll = list()->verticalScrollBar();
+    const auto firstRowShown = [] {
+        return list()->viewport()->rect().contains(list()->visualItemRect(list()->item(0)));
+    };
+    for (int tab : {1, 0}) {
+        scroll->setValue(scroll->maximum());
+        ASSERT_FALSE(firstRowShown());
+        showTab(tab);
+        ASSERT_GT(scroll->maximum(), 0);
+        EXPECT_EQ(scroll->value(), 0) << "tab " << tab;
+        EXPECT_TRUE(firstRowShown()) << list()->item(0)->text().toStdString();
+    }
 }
 
 TEST_F(LandingTest, AFolderReachedByAFileButtonBeforeItOpensIsNeverHarmed) {

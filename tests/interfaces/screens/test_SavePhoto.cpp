@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -98,6 +100,13 @@ class SaveScreen : public ShellFixture {
         QTest::keyClick(name(), Qt::Key_Backspace);
         QTest::keyClicks(name(), QString::fromStdString(text));
     }
+    // Keys cannot type a control character; a paste brings one in.
+    void pasteName(const std::string& text) const {
+        QApplication::clipboard()->setText(QString::fromStdString(text));
+        name()->selectAll();
+        QTest::keyClick(name(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(name()->text().toStdString(), text);
+    }
 
     // Offers the working file and presses the save button.
     void pressSave() {
@@ -114,9 +123,11 @@ struct PathCase {
     QList<int> category;  // none chosen when empty
     bool includeDate;
     QDate date;
-    std::optional<std::string> name;  // the default name when absent
-    std::string relative;             // the target under the save root and "/"
-    std::string label;                // the analytics label
+    std::optional<std::string> name;         // the default name when absent
+    std::string relative;                    // the target under the save root and "/"
+    std::string label;                       // the analytics label
+    bool pasted = false;                     // the name pasted rather than typed
+    std::optional<std::string> preset = {};  // the stored name the screen opens with
 };
 void PrintTo(const PathCase& c, std::ostream* os) {
     *os << c.what;
@@ -126,12 +137,16 @@ class SavePaths : public SaveScreen, public testing::WithParamInterface<PathCase
 
 TEST_P(SavePaths, TheFileLandsAtThePathShownAndTheEventCarriesTheCategory) {
     const PathCase& c = GetParam();
+    if (c.preset) {
+        start();
+        Config::file_save_name(*c.preset);
+    }
     open();
     writeWorkingFile();
     if (!c.category.isEmpty()) pick(c.category);
     setIncludeDate(c.includeDate);
     pickDate(c.date);
-    if (c.name) typeName(*c.name);
+    if (c.name) c.pasted ? pasteName(*c.name) : typeName(*c.name);
     ASSERT_EQ(shownPath().toStdString(), savePath(c.relative));
 
     pressSave();
@@ -184,7 +199,33 @@ INSTANTIATE_TEST_SUITE_P(
                  {2024, 11, 9},
                  "/abs/escape",
                  "//abs/escape.pdf",
-                 "/"}),
+                 "/"},
+        // A NUL would end the path where the system reads it, ".pdf" and all.
+        PathCase{"pasted name holding a NUL",
+                 {},
+                 false,
+                 {2027, 1, 2},
+                 std::string("paste\0evil", 10),
+                 "/pasteevil.pdf",
+                 "/",
+                 true},
+        PathCase{"pasted lone NUL",
+                 {},
+                 true,
+                 {2027, 1, 2},
+                 std::string(1, '\0'),
+                 "/2027_01_02 .pdf",
+                 "/",
+                 true},
+        PathCase{"stored name holding a NUL",
+                 {3, 1},
+                 false,
+                 {2027, 1, 2},
+                 {},
+                 "Buyings/Receipt/presetevil.pdf",
+                 "Buyings/Receipt/",
+                 false,
+                 std::string("preset\0evil", 11)}),
     PrintedName());
 
 class SaveMalformedTree : public SaveScreen, public testing::WithParamInterface<MalformedTree> {};
@@ -235,9 +276,22 @@ TEST_P(SaveRefused, ANameLeadingOutOfTheSaveRootMovesNothing) {
 INSTANTIATE_TEST_SUITE_P(Names, SaveRefused, testing::Values("../escape", "a/../../escape"),
                          PrintedName());
 
-TEST_F(SaveScreen, ACategoryNamedAfterTheParentFolderIsRefused) {
+struct RefusedCategory {
+    std::string what;
+    std::string text;
+    std::string reason;  // as the log gives it
+};
+void PrintTo(const RefusedCategory& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class SaveRefusedCategory : public SaveScreen,
+                            public testing::WithParamInterface<RefusedCategory> {};
+
+TEST_P(SaveRefusedCategory, MovesNothingAndLogsWhy) {
+    const RefusedCategory& c = GetParam();
     start();
-    Config::categories(nlohmann::json::array({{{"text", ".."}, {"children", nullptr}}}));
+    Config::categories(nlohmann::json::array({{{"text", c.text}, {"children", nullptr}}}));
     open();
     writeWorkingFile();
     pick({0});
@@ -245,7 +299,15 @@ TEST_F(SaveScreen, ACategoryNamedAfterTheParentFolderIsRefused) {
     EXPECT_EQ(readText(temp()), PAGE);
     EXPECT_EQ(root()->shownId(), "Save");
     EXPECT_FALSE(eventSent());
+    EXPECT_NE(newLog().find("refused, " + c.reason), std::string::npos) << newLog();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Categories, SaveRefusedCategory,
+    testing::Values(RefusedCategory{"named after the parent folder", "..", "outside the save root"},
+                    RefusedCategory{"name too long for the file system", std::string(300, 'c'),
+                                    "the name is too long for the file system"}),
+    PrintedName());
 
 TEST_F(SaveScreen, AFolderLinkLeadingOutOfTheSaveRootIsRefused) {
     start();

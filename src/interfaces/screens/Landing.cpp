@@ -293,12 +293,14 @@ void Landing::selectionSettled() {
         // The browse tab shows its folder as it is now, listed with the shown types.
         if (tab_index == 1 && Main::explorer) Main::explorer->refresh();
         redraw_list();
-        // The other tab's scroll position would hide this one's first rows.
+        // A list shown anew starts at its top: the scroll position of the tab
+        // or folder left would hide its first rows, ".." among them.
         liste->scrollToTop();
     } else if (element && isFolder(*element) && Main::explorer) {
         const fs::path folder = *element;
         Main::explorer->refresh(folder.string());
         redraw_list();
+        liste->scrollToTop();
     }
     const double opacity = liste->selectionModel()->hasSelection() ? 1 : 0;
     for (Button* button : boutons_files)

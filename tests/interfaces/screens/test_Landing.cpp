@@ -519,6 +519,22 @@ TEST_F(LandingTest, ATabShownAnewStartsAtItsTop) {
     }
 }
 
+TEST_F(LandingTest, AFolderEnteredStartsAtItsTop) {
+    for (int i = 0; i < 40; ++i)
+        for (const fs::path& folder : {saveRoot(), saveRoot() / "Factures"})
+            std::ofstream(folder / ("page " + std::to_string(100 + i) + ".pdf")) << "x";
+    open();
+    showTab(1);
+    QScrollBar* scroll = list()->verticalScrollBar();
+    // The first row out of view, the folder's row still in it.
+    scroll->setValue(1);
+    clickRow("Factures");
+    settle();
+    ASSERT_EQ(title().toStdString(), (saveRoot() / "Factures").string());
+    ASSERT_GT(scroll->maximum(), 0);
+    EXPECT_EQ(scroll->value(), 0);
+}
+
 TEST_F(LandingTest, AFolderReachedByAFileButtonBeforeItOpensIsNeverHarmed) {
     open();
     showTab(1);

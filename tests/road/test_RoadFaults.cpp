@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 
+#include "RTScanner.h"
 #include "interfaces/screens/SavePhoto.h"
 #include "road/RoadFixture.h"
 
@@ -42,6 +43,62 @@ TEST_F(UnwritableSaveRoot, TheAppRunsOnAndTheSaveScreenWaitsForAFileThatCannotCo
     ASSERT_NO_FATAL_FAILURE(tapButtonAt(RoadMap::BACK, "cancel"));
     ASSERT_NO_FATAL_FAILURE(waitForScreen("Accueil"));
 }
+
+// A still picture too thin for the corner detector's copy, 240 pixels wide,
+// to keep one row.
+struct ThinCase {
+    std::string what;
+    QSize size;
+};
+void PrintTo(const ThinCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class ThinPicture : public RoadFixture, public testing::WithParamInterface<ThinCase> {
+  protected:
+    void adjust(DeploymentSettings& settings) override {
+        RoadFixture::adjust(settings);
+        QImage picture(GetParam().size, QImage::Format_RGB32);
+        picture.fill(QColor(0xE8E4DC));
+        const fs::path file = dir / "thin.png";
+        ASSERT_TRUE(picture.save(QString::fromStdString(file.string())));
+        settings.camera_image = file.string();
+    }
+};
+
+TEST_P(ThinPicture, TheAppLivesOnAndOffersOnlyTheWayBackToTheCamera) {
+    ASSERT_NO_FATAL_FAILURE(startToHome());
+    ASSERT_NO_FATAL_FAILURE(tapButtonAt(RoadMap::HOME_CAMERA, "camera"));
+    ASSERT_NO_FATAL_FAILURE(waitForScreen("Camera"));
+    // The live scanner runs the detector on the picture frame after frame.
+    fastFrames = true;
+    ASSERT_TRUE(waitUntil([] {
+        auto* camera = current<CameraScan>();
+        return camera && !camera->scanner->affichage->isHidden();
+    })) << "the camera screen shows no picture";
+    waitUntil([] { return false; }, 500);
+    ASSERT_EQ(root()->shownId(), "Camera");
+
+    ASSERT_NO_FATAL_FAILURE(tapButtonAt(RoadMap::FORWARD, "shutter"));
+    ASSERT_NO_FATAL_FAILURE(waitForScreen("Resize"));
+    ASSERT_TRUE(waitUntil([] { return widgetAt<Button>(RoadMap::BACK) != nullptr; }))
+        << "no way back from the corner adjustment";
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(widgetAt<Button>(RoadMap::FORWARD), nullptr) << "a way on with no corners found";
+    EXPECT_NE(newLog().find("cannot be scaled for the corner detector"), std::string::npos)
+        << newLog();
+
+    ASSERT_NO_FATAL_FAILURE(tapButtonAt(RoadMap::BACK, "back"));
+    ASSERT_NO_FATAL_FAILURE(waitForScreen("Camera"));
+}
+
+// Stored portraits come upright on their side: 2 x 1000 is shot as 1000 x 2.
+INSTANTIATE_TEST_SUITE_P(Sizes, ThinPicture,
+                         testing::Values(ThinCase{"2 x 1000", {2, 1000}},
+                                         ThinCase{"1000 x 2", {1000, 2}},
+                                         ThinCase{"1000 x 5", {1000, 5}},
+                                         ThinCase{"4000 x 12", {4000, 12}}),
+                         PrintedName());
 
 class SettingsBetweenRuns : public RoadFixture {
   protected:

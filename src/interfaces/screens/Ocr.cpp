@@ -3,6 +3,7 @@
 #include <tesseract/baseapi.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "Main.h"
@@ -43,6 +44,10 @@ std::vector<unsigned char> greyLevels(const Bitmap& page) {
     return grey;
 }
 
+void logNoLanguageData(const std::string& languages) {
+    Trace::out("ocr: no language data for \"" + languages + "\" in " + Ocr::datapath());
+}
+
 }  // namespace
 
 Ocr::Ocr(QObject* parent) : QObject(parent) {}
@@ -75,10 +80,25 @@ std::string Ocr::datapath() {
     return Main::tesseract_datapath + "tessdata";
 }
 
+bool Ocr::hasData(const std::string& code) {
+    std::error_code error;
+    return !code.empty() &&
+           std::filesystem::is_regular_file(datapath() + "/" + code + ".traineddata", error);
+}
+
 void Ocr::recognise(const Bitmap& page, const std::vector<std::string>& codes) {
     std::string languages;
-    for (const std::string& code : codes)
+    bool usable = false;
+    for (const std::string& code : codes) {
         languages += (languages.empty() ? "" : "+") + code;
+        usable = usable || hasData(code);
+    }
+    // The engine takes an empty list as English and may crash inside on it,
+    // so it is not started without a language it can load.
+    if (!usable) {
+        logNoLanguageData(languages);
+        return;
+    }
     if (thread_.joinable()) thread_.join();
     thread_ = std::thread(&Ocr::run, this, page, languages, whitelist(codes));
 }
@@ -90,7 +110,7 @@ void Ocr::run(Bitmap page, std::string languages, std::string allowed) {
         return;
     }
     if (engine->Init(datapath().c_str(), languages.c_str()) != 0) {
-        Trace::out("ocr: no language data for \"" + languages + "\" in " + datapath());
+        logNoLanguageData(languages);
         return;
     }
     engine->SetVariable("tessedit_char_whitelist", allowed.c_str());

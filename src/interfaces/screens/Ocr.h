@@ -25,9 +25,12 @@ class Ocr : public QObject {
     // The folder Tesseract 5 reads "<code>.traineddata" from: it takes the
     // data folder as given, without adding "tessdata" as older versions did.
     static std::string datapath();
+    // Whether the data folder holds "<code>.traineddata" as a file.
+    static bool hasData(const std::string& code);
 
     // Recognises the page in the codes' languages (joined by "+"). One
     // recognition at a time: a second call waits for the first to end.
+    // Refused (logged, no text) when none of the codes has its data.
     void recognise(const Bitmap& page, const std::vector<std::string>& codes);
 
   signals:

@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "Main.h"
 #include "RTScanner.h"
@@ -106,8 +107,17 @@ void ResizePhoto::onWorkerState() {
 
 void ResizePhoto::sendCommand() {
     const double factor = double(width_min) / img_full->width;
-    const Bitmap copy = BmdTools::rescale(*img_full, factor);
-    nlohmann::json arguments = PixelBuffer::fromBitmap(copy);
+    std::optional<Bitmap> copy;
+    try {
+        copy = BmdTools::rescale(*img_full, factor);
+    } catch (const std::exception& e) {
+        // A photo too thin to keep a row at the detector's width: as a page
+        // that cannot be made, the reason logged and only the way back.
+        Trace::out(std::string("the photo cannot be scaled for the corner detector: ") + e.what());
+        showBack();
+        return;
+    }
+    nlohmann::json arguments = PixelBuffer::fromBitmap(*copy);
     arguments.push_back(
         {{"pas", 0.4}, {"debug", false}, {"nb_lignes", 10}, {"seuilBasOuf", seuilBasOuf}});
     ++sends;

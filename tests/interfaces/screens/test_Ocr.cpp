@@ -118,6 +118,47 @@ TEST_F(OcrRecognition, WritesThePagesTextBesideTheLanguageData) {
     }
 }
 
+// No usable language: refused before the engine starts, which would take an
+// empty list as English or fail inside.
+struct NoLanguageCase {
+    std::string what;
+    std::vector<std::string> codes;
+    bool englishInstalled;  // other data in the folder, which the codes do not name
+};
+void PrintTo(const NoLanguageCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class OcrWithoutUsableLanguage : public ShellFixture,
+                                 public testing::WithParamInterface<NoLanguageCase> {};
+
+TEST_P(OcrWithoutUsableLanguage, IsRefusedLoggedAndWritesNothing) {
+    const NoLanguageCase& c = GetParam();
+    if (c.englishInstalled)
+        ASSERT_TRUE(fs::exists(DEBIAN_ENG)) << "needs Debian's tesseract-ocr-eng";
+    start();
+    waitForWorker();
+    fs::create_directories(saveRoot() / "tessdata");
+    if (c.englishInstalled) fs::copy_file(DEBIAN_ENG, saveRoot() / "tessdata" / "eng.traineddata");
+    Main::photo = syntheticPhoto(320, 240, {});
+    Main::points = {{0, 0}, {320, 0}, {320, 240}, {0, 240}};
+    root()->showScreen("Process");
+    auto* screen = current<TraitePhoto>();
+    screen->ocr(printedPage({"Quick brown foxes"}), c.codes);
+
+    // Refused at the call, before any engine could start on its own thread.
+    EXPECT_NE(newLog().find("ocr: no language data"), std::string::npos) << newLog();
+    EXPECT_FALSE(fs::exists(saveRoot() / "tessdata" / "temp.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, OcrWithoutUsableLanguage,
+    testing::Values(NoLanguageCase{"empty list, no data at all", {}, false},
+                    NoLanguageCase{"empty list beside English data", {}, true},
+                    NoLanguageCase{"codes without data, no data at all", {"fra", "deu"}, false},
+                    NoLanguageCase{"codes without data beside English data", {"fra"}, true}),
+    PrintedName());
+
 TEST_F(OcrRecognition, WithoutLanguageDataNothingIsWritten) {
     start();
     waitForWorker();

@@ -1,5 +1,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <csignal>
 #include <fstream>
 
 #include "interfaces/screens/Loading.h"
@@ -45,24 +46,35 @@ class StartUpProgram : public ::testing::Test {
         std::ofstream(folder / "orlavine.json") << json;
     }
 
-    void launch(const std::filesystem::path& workingFolder) {
+    // Starts the program from workingFolder, in the folders of `account` (by
+    // default the case's own home).
+    void launch(const std::filesystem::path& workingFolder, QProcess& process,
+                const std::filesystem::path& account) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", QString::fromStdString(home.path().string()));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString((home / "config").string()));
-        env.insert("XDG_DATA_HOME", QString::fromStdString((home / "data").string()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.path().string()));
+        env.insert("HOME", QString::fromStdString(account.string()));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((account / configHome).string()));
+        env.insert("XDG_DATA_HOME", QString::fromStdString((account / "data").string()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(account.string()));
         env.remove("XDG_DOCUMENTS_DIR");
         env.insert("QT_QPA_PLATFORM", "offscreen");
         std::filesystem::create_directories(workingFolder);
-        app.setProcessEnvironment(env);
-        app.setWorkingDirectory(QString::fromStdString(workingFolder.string()));
-        app.start(ORLAVINE_APP, {});
-        ASSERT_TRUE(app.waitForStarted(5000));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(QString::fromStdString(workingFolder.string()));
+        process.start(ORLAVINE_APP, {});
+        ASSERT_TRUE(process.waitForStarted(5000));
+    }
+    void launch(const std::filesystem::path& workingFolder, QProcess& process) {
+        launch(workingFolder, process, home.path());
+    }
+    void launch(const std::filesystem::path& workingFolder) { launch(workingFolder, app); }
+
+    static std::filesystem::path traceLog(const std::filesystem::path& account) {
+        return account / "data" / "Orlavine" / "trace.log";
     }
 
     // Waits for the home screen's view in the debug log.
-    void expectHomeScreen() const {
-        const auto log = home / "data" / "Orlavine" / "trace.log";
+    void expectHomeScreen(const std::filesystem::path& account) const {
+        const auto log = traceLog(account);
         bool reached = QTest::qWaitFor(
             [&] {
                 return std::filesystem::exists(log) &&
@@ -71,10 +83,12 @@ class StartUpProgram : public ::testing::Test {
             10000);
         EXPECT_TRUE(reached) << (std::filesystem::exists(log) ? readText(log) : "no log");
     }
+    void expectHomeScreen() const { expectHomeScreen(home.path()); }
 
     std::filesystem::path defaultRoot() const { return home / "Documents" / "Scanned"; }
 
     TempDir home;
+    std::filesystem::path configHome = "config";  // under the account's home
     QProcess app;
 };
 
@@ -102,6 +116,84 @@ TEST_F(StartUpProgram, AnEmptySaveRootFilesUnderTheDefaultRootAndSaysWhy) {
     std::filesystem::remove(beside);
     const std::string said = app.readAllStandardError().toStdString();
     EXPECT_NE(said.find("save_root \"\" is not an absolute path"), std::string::npos) << said;
+}
+
+// Two copies on one account filed each other's pages: a second start brings
+// the running copy's window forward and leaves, and the running copy goes on
+// as it was (the second never built its screens, which empties the log). A
+// config folder too deep for a local socket's address still reaches it.
+class SecondStart : public StartUpProgram, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SecondStart, BringsTheRunningCopyForwardAndExits) {
+    configHome = GetParam();
+    launch(home.path());
+    expectHomeScreen();
+    const std::string before = readText(traceLog(home.path()));
+    QProcess second;
+    launch(home.path(), second);
+    ASSERT_TRUE(second.waitForFinished(20000)) << "the second copy kept running";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(app.state(), QProcess::Running);
+    EXPECT_EQ(readText(traceLog(home.path())).substr(0, before.size()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConfigFolders, SecondStart,
+    ::testing::Values("config",
+                      "config/a-folder-name-long-enough-that-the-socket-beside-the-lock-"
+                      "would-not-fit-in-an-address"));
+
+// A running copy that cannot answer (here: stopped) still turns the second
+// start away, which says why on standard error.
+TEST_F(StartUpProgram, ASecondStartBesideAnUnansweringCopySaysItIsAlreadyRunning) {
+    launch(home.path());
+    expectHomeScreen();
+    ASSERT_EQ(::kill(pid_t(app.processId()), SIGSTOP), 0);
+    QProcess second;
+    launch(home.path(), second);
+    const bool finished = second.waitForFinished(20000);
+    ::kill(pid_t(app.processId()), SIGCONT);
+    ASSERT_TRUE(finished) << "the second copy kept running";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    const std::string said = second.readAllStandardError().toStdString();
+    EXPECT_NE(said.find("Orlavine is already running"), std::string::npos) << said;
+    // Going on, it answers the next start again.
+    QProcess third;
+    launch(home.path(), third);
+    ASSERT_TRUE(third.waitForFinished(20000)) << "the third copy kept running";
+    EXPECT_EQ(third.exitCode(), 0) << third.readAllStandardError().toStdString();
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+// The lock a killed copy leaves behind, and its socket file, must not turn
+// the next start away.
+TEST_F(StartUpProgram, AStartAfterTheRunningCopyWasKilledComesUp) {
+    launch(home.path());
+    expectHomeScreen();
+    app.kill();
+    ASSERT_TRUE(app.waitForFinished(5000));
+    ASSERT_EQ(app.exitStatus(), QProcess::CrashExit);
+    std::filesystem::remove(traceLog(home.path()));
+    launch(home.path());
+    expectHomeScreen();
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+// Each config folder is an account of its own: copies with their own folders,
+// as the tests run them side by side, never turn each other away.
+TEST_F(StartUpProgram, CopiesWithTheirOwnConfigFoldersBothRun) {
+    TempDir otherHome;
+    QProcess other;
+    launch(home.path());
+    launch(otherHome.path(), other, otherHome.path());
+    expectHomeScreen();
+    expectHomeScreen(otherHome.path());
+    EXPECT_EQ(app.state(), QProcess::Running);
+    EXPECT_EQ(other.state(), QProcess::Running);
+    other.kill();
+    other.waitForFinished(5000);
 }
 
 }  // namespace

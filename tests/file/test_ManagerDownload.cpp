@@ -70,16 +70,6 @@ void finish(const Outcome& outcome) {
     ASSERT_TRUE(downloadsGone());
 }
 
-std::string bytesOfSize(std::size_t size) {
-    std::string body(size, '\0');
-    uint32_t state = 12345;
-    for (auto& c : body) {
-        state = state * 1103515245u + 12345u;
-        c = char(state >> 24);
-    }
-    return body;
-}
-
 class Download : public ::testing::Test {
   protected:
     fs::path target() const { return dir / "tessdata" / "eng.traineddata_temp"; }
@@ -104,10 +94,10 @@ class DownloadBody : public Download, public ::testing::WithParamInterface<BodyC
 INSTANTIATE_TEST_SUITE_P(
     Bodies, DownloadBody,
     ::testing::Values(BodyCase{"Ordinary", "hello, world", Framing::ContentLength, 0},
-                      BodyCase{"SeveralMegabytesInSmallChunks", bytesOfSize(4 << 20),
+                      BodyCase{"SeveralMegabytesInSmallChunks", variedBytes(4 << 20),
                                Framing::ContentLength, 16 << 10},
-                      BodyCase{"WithoutLength", bytesOfSize(100000), Framing::CloseDelimited, 4096},
-                      BodyCase{"ChunkedTransfer", bytesOfSize(300000), Framing::Chunked, 8192}),
+                      BodyCase{"WithoutLength", variedBytes(100000), Framing::CloseDelimited, 4096},
+                      BodyCase{"ChunkedTransfer", variedBytes(300000), Framing::Chunked, 8192}),
     PrintedName());
 
 TEST_P(DownloadBody, ArrivesWholeWithRunningTotalsAndOneCompletion) {
@@ -195,20 +185,20 @@ INSTANTIATE_TEST_SUITE_P(
         FailedBodyCase{"EmptyWithoutLength", Route("").withFraming(Framing::CloseDelimited),
                        "empty body"},
         // The first piece comes, then nothing while the connection stays open.
-        FailedBodyCase{"StalledAfterAPiece", Route(bytesOfSize(20000)).inChunks(1000, 1h),
+        FailedBodyCase{"StalledAfterAPiece", Route(variedBytes(20000)).inChunks(1000, 1h),
                        "under 1024 bytes received in 300 ms"},
         FailedBodyCase{"StalledInAChunkedBody",
-                       Route(bytesOfSize(2000)).withFraming(Framing::Chunked).inChunks(1000, 1h),
+                       Route(variedBytes(2000)).withFraming(Framing::Chunked).inChunks(1000, 1h),
                        "under 1024 bytes received"},
         // Half the file, then a byte now and then: never silent, never done.
         FailedBodyCase{"TricklingAfterHalfTheFile",
-                       Route(bytesOfSize(20000)).startingWith(10000).inChunks(1, 100ms),
+                       Route(variedBytes(20000)).startingWith(10000).inChunks(1, 100ms),
                        "under 1024 bytes received in 300 ms"}),
     PrintedName());
 
 TEST_F(Download, ConnectionClosedHalfWayIsAnError) {
     server.route("/eng.traineddata",
-                 Route(bytesOfSize(200000)).inChunks(10000, 1ms).closingAfter(50000));
+                 Route(variedBytes(200000)).inChunks(10000, 1ms).closingAfter(50000));
     auto outcome = download(server.url("/eng.traineddata"), target());
     finish(*outcome);
     EXPECT_EQ(outcome->completions, 0);
@@ -219,7 +209,7 @@ TEST_F(Download, ConnectionClosedHalfWayIsAnError) {
 TEST_F(Download, ABodyPastFourGibibytesIsJudgedComplete) {
     // Made as it is sent and thrown away as it arrives: only the count matters.
     const uint64_t size = (uint64_t(1) << 32) + 1000;
-    server.route("/eng.traineddata", Route(bytesOfSize(1 << 20)).repeatedTo(size));
+    server.route("/eng.traineddata", Route(variedBytes(1 << 20)).repeatedTo(size));
     auto outcome = download(server.url("/eng.traineddata"), "/dev/null");
     ASSERT_TRUE(spinUntil([&] { return outcome->over(); }, 300s)) << "the download never ended";
     ASSERT_TRUE(downloadsGone());
@@ -256,7 +246,7 @@ class DownloadToPipe : public Download {
 
 TEST_F(DownloadToPipe, TheWritersBacklogStaysBoundedWhateverTheBodySize) {
     const uint64_t size = 32 << 20;
-    server.route("/eng.traineddata", Route(bytesOfSize(1 << 20)).repeatedTo(size));
+    server.route("/eng.traineddata", Route(variedBytes(1 << 20)).repeatedTo(size));
     // Bytes received and not yet taken by the disk: the backlog, what the
     // pipe holds, and what one notice brings.
     uint64_t mostAhead = 0;
@@ -283,7 +273,7 @@ TEST_F(DownloadToPipe, TheWritersBacklogStaysBoundedWhateverTheBodySize) {
 // A write held up (a disk that no longer answers) must not hold the
 // interface thread when the download fails meanwhile.
 TEST_F(DownloadToPipe, AFailureWhileAWriteIsHeldUpLeavesTheInterfaceAnswering) {
-    server.route("/eng.traineddata", Route(bytesOfSize(1 << 20)).closingAfter(512 << 10));
+    server.route("/eng.traineddata", Route(variedBytes(1 << 20)).closingAfter(512 << 10));
     std::atomic<bool> failed{false};
     std::atomic<bool> rescued{false};
     // Frees the held write if the failure has not come in ten seconds.

@@ -70,6 +70,16 @@ std::string trim(const std::string& text) {
 
 }  // namespace
 
+std::string variedBytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    uint32_t state = 12345;
+    for (auto& c : bytes) {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 24);
+    }
+    return bytes;
+}
+
 HttpTestServer::HttpTestServer() {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener_ < 0) throw std::runtime_error("HttpTestServer: socket failed");

@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+// Bytes from a fixed seed that vary, so that nothing on the way can squeeze
+// a body made of them.
+std::string variedBytes(std::size_t size);
+
 // A small HTTP/1.1 server for tests. It listens on 127.0.0.1 on a port the
 // system picks, serves only the routes a test gives it, on its own threads, and
 // stops in its destructor. Every answer closes its connection. A path without

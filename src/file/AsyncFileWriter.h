@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 // Appends byte buffers to a file on a thread of its own, in the order given.
@@ -18,6 +17,8 @@
 // so the owner sees them one at a time, in order. A notice reads the count
 // when it is delivered, so a zero always means that every byte given so far
 // is written, even when more was given after the write it follows.
+// The owner's thread never waits on the disk: the last flush and the close
+// happen on the writing thread too.
 class AsyncFileWriter {
   public:
     using Task = std::function<void()>;
@@ -35,28 +36,34 @@ class AsyncFileWriter {
 
     void write(std::vector<uint8_t> bytes);
     // Bytes queued and not yet written.
-    uint64_t pending() const { return pending_->load(); }
-    // Waits for the write under way, drops the rest and closes the file; no
-    // notice is posted afterwards.
+    uint64_t pending() const { return state_->pending.load(); }
+    // Drops what is still queued and returns at once; no notice is posted
+    // afterwards. The write under way ends on its own, then the file closes.
     void close();
-    // Once every byte is written: brings the file to the disk and closes it,
-    // so that it can be renamed into place. The error text, or empty.
-    std::string closeOnDisk();
+    // Once every byte given is written: brings the file to the disk and
+    // closes it, so that it can be renamed into place, then posts onFinished
+    // with the error text, or empty. Nothing may be written afterwards.
+    void finish(std::function<void(const std::string& error)> onFinished);
 
   private:
-    // Ends the writing thread after the write under way; the file stays open.
-    void stop();
-    void run();
+    // What the writing thread shares with the writer; the thread may outlive
+    // the writer by the write under way.
+    struct State {
+        int fd = -1;
+        std::function<void(Task)> post;
+        std::function<void(uint64_t)> onWritten;
+        std::function<void(const std::string&)> onError;
+        std::function<void(const std::string&)> onFinished;
+        std::atomic<uint64_t> pending{0};
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::vector<uint8_t>> queue;
+        bool finishing = false;
+        bool closing = false;
+    };
+    static void run(const std::shared_ptr<State>& state);
+    // Posts a notice unless the owner has closed; under the state's lock.
+    static void postUnlessClosed(State& state, Task task);
 
-    int fd_ = -1;
-    std::function<void(Task)> post_;
-    std::function<void(uint64_t)> onWritten_;
-    std::function<void(const std::string&)> onError_;
-    // Shared with the posted notices, which may run after the writer is gone.
-    std::shared_ptr<std::atomic<uint64_t>> pending_ = std::make_shared<std::atomic<uint64_t>>(0);
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::vector<uint8_t>> queue_;
-    bool closing_ = false;
-    std::thread thread_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };

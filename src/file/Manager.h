@@ -43,13 +43,21 @@ class Manager {
     // onProgress with the running total of bytes received, then either
     // onComplete once, when the body has ended and is all on disk, or onError
     // once (an answer other than 2xx, a broken transfer, a body that is empty
-    // or shorter than announced, no byte for download_inactivity_limit, a
-    // failed write). The file is on the disk before onComplete. The default
-    // onError writes to the debug log.
+    // or shorter than announced, under 1 KiB in download_inactivity_limit, a
+    // failed write). The file is on the disk before onComplete. The body's
+    // size is counted in 64 bits; onProgress's total wraps past 4 GiB. The
+    // calling thread never waits on the disk, and reading the network waits
+    // while the disk is download_backlog_limit behind. The default onError
+    // writes to the debug log.
     static void download_file(const std::string& url, const std::string& save_path,
                               std::function<void()> onComplete = {}, bool overwrite = true,
                               std::function<void(const std::string&)> onError = {},
                               std::function<void(uint32_t)> onProgress = {});
     // Interface thread only; tests shorten it.
     static inline std::chrono::milliseconds download_inactivity_limit{std::chrono::seconds(30)};
+    // Bytes taken from the network and not yet written, past which reading
+    // waits for the disk; and what the network may hold for the download
+    // meanwhile.
+    static constexpr uint64_t download_backlog_limit = 4 << 20;
+    static constexpr uint64_t download_read_buffer = 256 << 10;
 };

@@ -16,6 +16,10 @@
 
 namespace {
 
+// A transfer that brings less than this in the inactivity limit counts as
+// stalled: a server that trickles a byte now and then would hold the queue.
+constexpr uint64_t STALL_BYTES = 1024;
+
 // One download: its HTTP stream, its file stream, the bytes received and
 // whether the stream has ended. It lives on the calling thread and deletes
 // itself once it has completed or failed.
@@ -32,7 +36,8 @@ class Download : public QObject {
         idle_.setSingleShot(true);
         idle_.setInterval(Manager::download_inactivity_limit);
         connect(&idle_, &QTimer::timeout, this, [this] {
-            fail("no byte received in " + std::to_string(idle_.interval()) + " ms from " +
+            fail("under " + std::to_string(STALL_BYTES) + " bytes received in " +
+                 std::to_string(idle_.interval()) + " ms from " +
                  reply_->url().toString().toStdString());
         });
     }
@@ -51,7 +56,7 @@ class Download : public QObject {
                 [this](AsyncFileWriter::Task task) {
                     QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
                 },
-                [this](uint64_t pending) { checkComplete(pending); },
+                [this](uint64_t pending) { written(pending); },
                 [this](const std::string& error) { fail(error); });
         } catch (const std::exception& error) {
             // Reported like every other failure: later, on the event loop.
@@ -63,11 +68,14 @@ class Download : public QObject {
         QNetworkRequest request(QUrl(QString::fromStdString(url)));
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::NoLessSafeRedirectPolicy);
+        // The read buffer bounds only HTTP/1.1 transfers; over HTTP/2 the
+        // client takes in whatever the server sends, however slow the disk.
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         reply_ = network_.get(request);
-        // A server that stalls without an error would hold the queue for ever.
-        idle_.start();
-        connect(reply_, &QNetworkReply::redirected, this, [this] { idle_.start(); });
-        connect(reply_, &QNetworkReply::metaDataChanged, this, [this] { idle_.start(); });
+        reply_->setReadBufferSize(qint64(Manager::download_read_buffer));
+        startStallWindow();
+        connect(reply_, &QNetworkReply::redirected, this, [this] { startStallWindow(); });
+        connect(reply_, &QNetworkReply::metaDataChanged, this, [this] { startStallWindow(); });
         connect(reply_, &QNetworkReply::readyRead, this, [this] { takeBytes(); });
         connect(reply_, &QNetworkReply::finished, this, [this] { streamEnded(); });
     }
@@ -82,15 +90,41 @@ class Download : public QObject {
         return code == 0 || (code >= 200 && code < 300);
     }
 
-    void takeBytes() {
+    void startStallWindow() {
+        windowStart_ = received_;
+        idle_.start();
+    }
+
+    // Takes what the stream holds, unless the disk is behind: the bytes then
+    // wait in the stream's bounded buffer and the network is not read.
+    void takeBytes(bool evenIfBehind = false) {
         // The body of an error answer is not the file asked for.
         if (over_ || !successful()) return;
-        const QByteArray bytes = reply_->readAll();
-        if (bytes.isEmpty()) return;
-        idle_.start();
-        writer_->write(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-        received_ += uint32_t(bytes.size());
-        onProgress_(received_);
+        const bool behind = !evenIfBehind && writer_->pending() >= Manager::download_backlog_limit;
+        if (behind != waitingForDisk_) {
+            waitingForDisk_ = behind;
+            // Time spent waiting for the disk is not the server's.
+            if (behind)
+                idle_.stop();
+            else
+                startStallWindow();
+        }
+        if (behind) return;
+        const qint64 available = reply_->bytesAvailable();
+        if (available <= 0) return;
+        std::vector<uint8_t> bytes(static_cast<std::size_t>(available));
+        const qint64 got = reply_->read(reinterpret_cast<char*>(bytes.data()), available);
+        if (got <= 0) return;
+        bytes.resize(std::size_t(got));
+        writer_->write(std::move(bytes));
+        received_ += uint64_t(got);
+        if (received_ - windowStart_ >= STALL_BYTES) startStallWindow();
+        // The running total keeps its 32-bit form; only the count is wider.
+        onProgress_(uint32_t(received_));
+    }
+
+    void written(uint64_t pending) {
+        if (waitingForDisk_ && pending < Manager::download_backlog_limit) takeBytes();
     }
 
     void streamEnded() {
@@ -100,7 +134,8 @@ class Download : public QObject {
         if (!successful())
             return fail("HTTP status " + std::to_string(status()) + " for " +
                         reply_->url().toString().toStdString());
-        takeBytes();
+        // What is left is at most the stream's buffer.
+        takeBytes(true);
         idle_.stop();
         // No language file is empty, and a body cut short without a notice
         // from the transport is no file either.
@@ -112,15 +147,16 @@ class Download : public QObject {
         if (announced.isValid() && !decoded && received_ < announced.toULongLong())
             return fail("body of " + std::to_string(received_) + " bytes of the " +
                         announced.toString().toStdString() + " announced");
-        ended_ = true;
-        checkComplete(writer_->pending());
+        // Complete once every byte is written and the file is on the disk,
+        // before the caller renames it into place.
+        writer_->finish([this](const std::string& error) {
+            if (!error.empty()) return fail(error);
+            complete();
+        });
     }
 
-    void checkComplete(uint64_t pending) {
-        if (over_ || !ended_ || pending != 0) return;
-        // On the disk before the caller renames it into place.
-        const std::string error = writer_->closeOnDisk();
-        if (!error.empty()) return fail(error);
+    void complete() {
+        if (over_) return;
         over_ = true;
         reply_->close();
         deleteLater();
@@ -144,8 +180,10 @@ class Download : public QObject {
     QTimer idle_;
     QNetworkReply* reply_ = nullptr;  // a child of network_
     std::unique_ptr<AsyncFileWriter> writer_;
-    uint32_t received_ = 0;
-    bool ended_ = false;
+    uint64_t received_ = 0;
+    // The count when the current stall window began.
+    uint64_t windowStart_ = 0;
+    bool waitingForDisk_ = false;
     bool over_ = false;
 };
 

@@ -115,6 +115,28 @@ TEST_F(AsyncFileWriterTest, NoticeCountsBytesGivenAfterItsWrite) {
     EXPECT_EQ(drained, 3 + (1u << 20));
 }
 
+// Asked at once, before any write is performed: the file is whole when the
+// notice comes, and nothing follows it.
+TEST_F(AsyncFileWriterTest, FinishComesAfterEveryByteIsWritten) {
+    const auto path = dir / "eng.traineddata_temp";
+    auto writer = writerTo(path);
+    const std::string piece(100000, 'x');
+    for (int i = 0; i < 20; ++i)
+        writer->write(std::vector<uint8_t>(piece.begin(), piece.end()));
+    std::vector<std::string> finished;
+    std::string onDisk;
+    writer->finish([&](const std::string& error) {
+        finished.push_back(error);
+        onDisk = readText(path);
+    });
+    writer->write({1, 2, 3});
+    ASSERT_TRUE(inbox.runUntil([&] { return !finished.empty(); }));
+    EXPECT_EQ(finished, std::vector<std::string>{""});
+    EXPECT_EQ(onDisk.size(), 20 * piece.size()) << "a write given after finish is dropped";
+    EXPECT_EQ(notices.pending.size(), 20u);
+    EXPECT_EQ(inbox.waiting(), 0u);
+}
+
 TEST_F(AsyncFileWriterTest, TruncatesAnExistingFile) {
     std::ofstream(dir / "f") << "old content";
     auto writer = writerTo(dir / "f");

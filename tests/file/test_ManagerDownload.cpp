@@ -1,10 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <atomic>
+#include <csignal>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "file/Manager.h"
 #include "support/HttpTestServer.h"
@@ -64,16 +70,6 @@ void finish(const Outcome& outcome) {
     ASSERT_TRUE(downloadsGone());
 }
 
-std::string bytesOfSize(std::size_t size) {
-    std::string body(size, '\0');
-    uint32_t state = 12345;
-    for (auto& c : body) {
-        state = state * 1103515245u + 12345u;
-        c = char(state >> 24);
-    }
-    return body;
-}
-
 class Download : public ::testing::Test {
   protected:
     fs::path target() const { return dir / "tessdata" / "eng.traineddata_temp"; }
@@ -98,10 +94,10 @@ class DownloadBody : public Download, public ::testing::WithParamInterface<BodyC
 INSTANTIATE_TEST_SUITE_P(
     Bodies, DownloadBody,
     ::testing::Values(BodyCase{"Ordinary", "hello, world", Framing::ContentLength, 0},
-                      BodyCase{"SeveralMegabytesInSmallChunks", bytesOfSize(4 << 20),
+                      BodyCase{"SeveralMegabytesInSmallChunks", variedBytes(4 << 20),
                                Framing::ContentLength, 16 << 10},
-                      BodyCase{"WithoutLength", bytesOfSize(100000), Framing::CloseDelimited, 4096},
-                      BodyCase{"ChunkedTransfer", bytesOfSize(300000), Framing::Chunked, 8192}),
+                      BodyCase{"WithoutLength", variedBytes(100000), Framing::CloseDelimited, 4096},
+                      BodyCase{"ChunkedTransfer", variedBytes(300000), Framing::Chunked, 8192}),
     PrintedName());
 
 TEST_P(DownloadBody, ArrivesWholeWithRunningTotalsAndOneCompletion) {
@@ -189,21 +185,119 @@ INSTANTIATE_TEST_SUITE_P(
         FailedBodyCase{"EmptyWithoutLength", Route("").withFraming(Framing::CloseDelimited),
                        "empty body"},
         // The first piece comes, then nothing while the connection stays open.
-        FailedBodyCase{"StalledAfterAPiece", Route(bytesOfSize(20000)).inChunks(1000, 1h),
-                       "no byte received in 300 ms"},
+        FailedBodyCase{"StalledAfterAPiece", Route(variedBytes(20000)).inChunks(1000, 1h),
+                       "under 1024 bytes received in 300 ms"},
         FailedBodyCase{"StalledInAChunkedBody",
-                       Route(bytesOfSize(2000)).withFraming(Framing::Chunked).inChunks(1000, 1h),
-                       "no byte received"}),
+                       Route(variedBytes(2000)).withFraming(Framing::Chunked).inChunks(1000, 1h),
+                       "under 1024 bytes received"},
+        // Half the file, then a byte now and then: never silent, never done.
+        FailedBodyCase{"TricklingAfterHalfTheFile",
+                       Route(variedBytes(20000)).startingWith(10000).inChunks(1, 100ms),
+                       "under 1024 bytes received in 300 ms"}),
     PrintedName());
 
 TEST_F(Download, ConnectionClosedHalfWayIsAnError) {
     server.route("/eng.traineddata",
-                 Route(bytesOfSize(200000)).inChunks(10000, 1ms).closingAfter(50000));
+                 Route(variedBytes(200000)).inChunks(10000, 1ms).closingAfter(50000));
     auto outcome = download(server.url("/eng.traineddata"), target());
     finish(*outcome);
     EXPECT_EQ(outcome->completions, 0);
     EXPECT_EQ(outcome->errors.size(), 1u);
     EXPECT_LE(fs::file_size(target()), 50000u);
+}
+
+TEST_F(Download, ABodyPastFourGibibytesIsJudgedComplete) {
+    // Made as it is sent and thrown away as it arrives: only the count matters.
+    const uint64_t size = (uint64_t(1) << 32) + 1000;
+    server.route("/eng.traineddata", Route(variedBytes(1 << 20)).repeatedTo(size));
+    auto outcome = download(server.url("/eng.traineddata"), "/dev/null");
+    ASSERT_TRUE(spinUntil([&] { return outcome->over(); }, 300s)) << "the download never ended";
+    ASSERT_TRUE(downloadsGone());
+    EXPECT_TRUE(outcome->errors.empty()) << outcome->errors.front();
+    EXPECT_EQ(outcome->completions, 1);
+}
+
+// A pipe that the test empties at its own pace stands for a disk that is
+// slower than the network.
+class DownloadToPipe : public Download {
+  protected:
+    void SetUp() override {
+        // A writer left without a reader gets an error, not the signal.
+        std::signal(SIGPIPE, SIG_IGN);
+        ASSERT_EQ(::mkfifo(pipe().c_str(), 0600), 0);
+        reader = ::open(pipe().c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+    }
+    void TearDown() override {
+        if (reader >= 0) ::close(reader);
+    }
+    fs::path pipe() const { return dir / "eng.traineddata_temp"; }
+    // Takes at most `most` bytes; false once the writer has closed its end.
+    bool drain(std::size_t most) {
+        std::vector<char> buffer(most);
+        const ssize_t got = ::read(reader, buffer.data(), buffer.size());
+        if (got > 0) drained += uint64_t(got);
+        return got != 0;
+    }
+
+    int reader = -1;
+    std::atomic<uint64_t> drained{0};
+};
+
+TEST_F(DownloadToPipe, TheWritersBacklogStaysBoundedWhateverTheBodySize) {
+    const uint64_t size = 32 << 20;
+    server.route("/eng.traineddata", Route(variedBytes(1 << 20)).repeatedTo(size));
+    // Bytes received and not yet taken by the disk: the backlog, what the
+    // pipe holds, and what one notice brings.
+    uint64_t mostAhead = 0;
+    Outcome outcome;
+    Manager::download_file(
+        server.url("/eng.traineddata"), pipe().string(), [&] { ++outcome.completions; }, true,
+        [&](const std::string& error) { outcome.errors.push_back(error); },
+        [&](uint32_t total) { mostAhead = std::max(mostAhead, total - drained.load()); });
+    // The disk takes 16 KiB a millisecond, far less than the loopback brings.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (drain(16 << 10) && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(downloadsGone());
+    EXPECT_TRUE(outcome.errors.empty()) << outcome.errors.front();
+    EXPECT_EQ(outcome.completions, 1);
+    EXPECT_EQ(drained, size);
+    const uint64_t pipeSize = uint64_t(::fcntl(reader, F_GETPIPE_SZ));
+    EXPECT_LE(mostAhead,
+              Manager::download_backlog_limit + 2 * Manager::download_read_buffer + pipeSize);
+}
+
+// A write held up (a disk that no longer answers) must not hold the
+// interface thread when the download fails meanwhile.
+TEST_F(DownloadToPipe, AFailureWhileAWriteIsHeldUpLeavesTheInterfaceAnswering) {
+    server.route("/eng.traineddata", Route(variedBytes(1 << 20)).closingAfter(512 << 10));
+    std::atomic<bool> failed{false};
+    std::atomic<bool> rescued{false};
+    // Frees the held write if the failure has not come in ten seconds.
+    std::thread rescuer([&] {
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (!failed && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(5ms);
+        if (failed) return;
+        rescued = true;
+        while (!failed)
+            drain(64 << 10);
+    });
+    Manager::download_file(server.url("/eng.traineddata"), pipe().string(), {}, true,
+                           [&](const std::string&) { failed = true; });
+    const bool ended = spinUntil([&] { return failed.load(); }, 20s);
+    failed = true;
+    rescuer.join();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(rescued) << "the interface thread waited for the disk";
+    // The writer ends once its write is through.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (drain(64 << 10) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(downloadsGone());
 }
 
 TEST_F(Download, TargetThatCannotBeMadeIsAnErrorAndNoRequestIsSent) {

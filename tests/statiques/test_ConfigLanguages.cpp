@@ -236,6 +236,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"EmptyBody", HttpTestServer::Route("")},
         // A server that stops sending would otherwise hold the queue for the run.
         FailureCase{"Stalled", HttpTestServer::Route(languageData("deu")).inChunks(1000, 1h)},
+        // Half the file, then a byte now and then, would hold it as well.
+        FailureCase{
+            "Trickling",
+            HttpTestServer::Route(languageData("deu")).startingWith(10000).inChunks(1, 100ms),
+            "under 1024 bytes received"},
         // A portal or a proxy answering in the server's place.
         FailureCase{"HtmlPage",
                     HttpTestServer::Route("<!DOCTYPE html><html><body>Sign in</body></html>")

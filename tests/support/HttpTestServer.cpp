@@ -70,6 +70,16 @@ std::string trim(const std::string& text) {
 
 }  // namespace
 
+std::string variedBytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    uint32_t state = 12345;
+    for (auto& c : bytes) {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 24);
+    }
+    return bytes;
+}
+
 HttpTestServer::HttpTestServer() {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener_ < 0) throw std::runtime_error("HttpTestServer: socket failed");
@@ -169,6 +179,7 @@ void HttpTestServer::serve(int client) {
         }
         if (request.method == "HEAD") {
             found.body.clear();
+            found.repeatedSize = 0;
             found.closeAfter.reset();
         }
         answer(client, found);
@@ -229,29 +240,43 @@ void HttpTestServer::answer(int client, const Route& route) {
                        "\r\nConnection: close\r\n";
     for (const auto& [name, value] : route.headers)
         head += name + ": " + value + "\r\n";
+    const uint64_t total = route.repeatedSize != 0 ? route.repeatedSize : route.body.size();
     if (route.framing == Framing::ContentLength)
-        head += "Content-Length: " + std::to_string(route.body.size()) + "\r\n";
+        head += "Content-Length: " + std::to_string(total) + "\r\n";
     else if (route.framing == Framing::Chunked)
         head += "Transfer-Encoding: chunked\r\n";
     head += "\r\n";
     if (!sendAll(client, head.data(), head.size())) return;
 
-    const std::size_t limit = std::min(route.body.size(), route.closeAfter.value_or(SIZE_MAX));
-    const std::size_t piece =
-        route.chunkSize == 0 ? std::max<std::size_t>(limit, 1) : route.chunkSize;
-    for (std::size_t at = 0; at < limit; at += piece) {
+    const uint64_t limit = std::min<uint64_t>(total, route.closeAfter.value_or(SIZE_MAX));
+    const uint64_t piece = route.chunkSize == 0 ? std::max<uint64_t>(limit, 1) : route.chunkSize;
+    for (uint64_t at = 0; at < limit;) {
         if (at > 0 && !pause(route.chunkPause)) return;
-        std::size_t size = std::min(piece, limit - at);
+        const uint64_t want = at == 0 && route.firstChunkSize != 0 ? route.firstChunkSize : piece;
+        const uint64_t size = std::min(want, limit - at);
         if (route.framing == Framing::Chunked) {
             char prefix[32];
-            int n = std::snprintf(prefix, sizeof prefix, "%zx\r\n", size);
+            int n = std::snprintf(prefix, sizeof prefix, "%llx\r\n", (unsigned long long)size);
             if (!sendAll(client, prefix, std::size_t(n))) return;
         }
-        if (!sendAll(client, route.body.data() + at, size)) return;
+        if (!sendBody(client, route, at, size)) return;
         if (route.framing == Framing::Chunked && !sendAll(client, "\r\n", 2)) return;
+        at += size;
     }
-    if (route.framing == Framing::Chunked && limit == route.body.size())
-        sendAll(client, "0\r\n\r\n", 5);
+    if (route.framing == Framing::Chunked && limit == total) sendAll(client, "0\r\n\r\n", 5);
+}
+
+bool HttpTestServer::sendBody(int client, const Route& route, uint64_t at, uint64_t size) {
+    if (route.repeatedSize == 0) return sendAll(client, route.body.data() + at, size);
+    if (route.body.empty()) return false;
+    while (size > 0) {
+        const std::size_t offset = std::size_t(at % route.body.size());
+        const std::size_t part = std::size_t(std::min<uint64_t>(size, route.body.size() - offset));
+        if (!sendAll(client, route.body.data() + offset, part)) return false;
+        at += part;
+        size -= part;
+    }
+    return true;
 }
 
 bool HttpTestServer::sendAll(int client, const char* data, std::size_t size) {

@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+// Bytes from a fixed seed that vary, so that nothing on the way can squeeze
+// a body made of them.
+std::string variedBytes(std::size_t size);
+
 // A small HTTP/1.1 server for tests. It listens on 127.0.0.1 on a port the
 // system picks, serves only the routes a test gives it, on its own threads, and
 // stops in its destructor. Every answer closes its connection. A path without
@@ -46,6 +50,11 @@ class HttpTestServer {
         // with chunkPause between them.
         std::size_t chunkSize = 0;
         std::chrono::milliseconds chunkPause{0};
+        // When not 0, the first piece has this many bytes, the rest chunkSize.
+        std::size_t firstChunkSize = 0;
+        // When not 0, the body sent is `body` repeated and cut to this many
+        // bytes, made as it goes out and never held whole.
+        uint64_t repeatedSize = 0;
         // Closes the connection after this many body bytes, while the headers
         // still announce the whole body: a transfer broken half-way.
         std::optional<std::size_t> closeAfter;
@@ -63,6 +72,14 @@ class HttpTestServer {
         Route& inChunks(std::size_t size, std::chrono::milliseconds pause) {
             chunkSize = size;
             chunkPause = pause;
+            return *this;
+        }
+        Route& startingWith(std::size_t firstPiece) {
+            firstChunkSize = firstPiece;
+            return *this;
+        }
+        Route& repeatedTo(uint64_t size) {
+            repeatedSize = size;
             return *this;
         }
         Route& closingAfter(std::size_t bytes) {
@@ -104,6 +121,8 @@ class HttpTestServer {
     bool readRequest(int client, Request& request);
     void answer(int client, const Route& route);
     bool sendAll(int client, const char* data, std::size_t size);
+    // Sends the body's bytes [at, at + size), the body repeated where it is.
+    bool sendBody(int client, const Route& route, uint64_t at, uint64_t size);
     // Waits until the pause has passed or the server stops; false on stop.
     bool pause(std::chrono::milliseconds delay);
 

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+// A Qt header links the app library, which holds the settings store.
 #include <QtGlobal>
 #include <filesystem>
 #include <fstream>

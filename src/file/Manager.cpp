@@ -251,7 +251,7 @@ std::optional<std::string> Manager::whyNotARegularFile(const fs::path& path) {
             break;
     }
     const bool link = fs::is_symlink(fs::symlink_status(path, error));
-    return path.string() + (link ? " leads to " : " is ") + kind + ", not a regular file";
+    return path.string() + (link ? ": a link to " : ": ") + kind + ", not a regular file";
 }
 
 std::string Manager::getFileDir(const std::string& filename) {

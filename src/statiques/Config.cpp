@@ -107,12 +107,15 @@ json parseBounded(const Manager::Bytes& bytes) {
     return json::parse(bytes.begin(), bytes.end());
 }
 
+std::filesystem::path paramsFile() {
+    return std::filesystem::path(Config::SAVE_PATH()) / Config::params_file_name;
+}
+
+// Written here, so that a settings file kept as a link is written through it.
 std::filesystem::path paramsPath() {
-    std::filesystem::path file =
-        std::filesystem::path(Config::SAVE_PATH()) / Config::params_file_name;
     std::error_code ec;
-    std::filesystem::path canonical = std::filesystem::weakly_canonical(file, ec);
-    return ec ? file : canonical;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(paramsFile(), ec);
+    return ec ? paramsFile() : canonical;
 }
 
 }  // namespace
@@ -168,7 +171,8 @@ void Config::initConfig() {
 void Config::read_params() {
     Store& s = store();
     try {
-        Manager::Bytes bytes = Manager::readFile(paramsPath().string());
+        // Read by its own name, which a failure then names.
+        Manager::Bytes bytes = Manager::readFile(paramsFile().string());
         s.params = parseBounded(bytes);
         if (!s.params.is_object())
             throw std::runtime_error(params_file_name + " does not hold a JSON object");

@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <random>
 #include <string_view>
@@ -192,24 +191,67 @@ fs::path Manager::saveFile(const Bytes& bytes, const std::string& filename, bool
     fs::path path = canonicalTarget(resolve(filename));
     while (!overwriteFile && fs::exists(fs::symlink_status(path)))
         path = canonicalTarget(nextFreeCandidate(path));
+    if (const auto why = whyNotARegularFile(path))
+        throw std::runtime_error("cannot replace " + *why);
     writeAtomically(path, bytes);
     return path;
 }
 
 Manager::Bytes Manager::readFile(const std::string& filename) {
     const fs::path path = resolve(filename);
-    std::error_code ignored;
-    if (fs::is_directory(path, ignored))
-        throw std::runtime_error("cannot read folder " + path.string());
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail("cannot read", path);
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size < 0) fail("cannot read", path);
-    Bytes bytes(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) fail("cannot read", path);
-    return bytes;
+    if (const auto why = whyNotARegularFile(path)) throw std::runtime_error("cannot read " + *why);
+    // Not blocking, and checked again once open, in case a named pipe took
+    // the file's place in between.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) fail("cannot read", path);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) fail("cannot read", path);
+    if (!S_ISREG(info.st_mode))
+        throw std::runtime_error("cannot read " + path.string() + ": not a regular file");
+    Bytes bytes;
+    bytes.reserve(std::size_t(info.st_size));
+    uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) fail("cannot read", path);
+        if (got == 0) return bytes;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+}
+
+std::optional<std::string> Manager::whyNotARegularFile(const fs::path& path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found) return std::nullopt;
+    if (error) return path.string() + ": " + error.message();
+    const char* kind = nullptr;
+    switch (status.type()) {
+        case fs::file_type::regular:
+            return std::nullopt;
+        case fs::file_type::directory:
+            kind = "a folder";
+            break;
+        case fs::file_type::fifo:
+            kind = "a named pipe";
+            break;
+        case fs::file_type::character:
+        case fs::file_type::block:
+            kind = "a device";
+            break;
+        case fs::file_type::socket:
+            kind = "a socket";
+            break;
+        default:
+            kind = "something else";
+            break;
+    }
+    const bool link = fs::is_symlink(fs::symlink_status(path, error));
+    return path.string() + (link ? ": a link to " : ": ") + kind + ", not a regular file";
 }
 
 std::string Manager::getFileDir(const std::string& filename) {

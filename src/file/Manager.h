@@ -20,12 +20,20 @@ class Manager {
     // names are left alone; "notes" becomes "notes (1)"). The file is written
     // to a short temporary beside the target and renamed over it, so readers
     // never see it half written; a link in the target's place is replaced,
-    // not written through. Returns the path written: the canonical folder and
-    // the file's name. Throws std::runtime_error.
+    // not written through, and anything else that is not a regular file is
+    // left alone and the save refused. Returns the path written: the
+    // canonical folder and the file's name. Throws std::runtime_error.
     static std::filesystem::path saveFile(const Bytes& bytes, const std::string& filename,
                                           bool overwriteFile = false);
-    // The whole file. Throws std::runtime_error when it cannot be read.
+    // The whole file. Throws std::runtime_error when it cannot be read, and
+    // at once when it is not a regular file (see whyNotARegularFile).
     static Bytes readFile(const std::string& filename);
+    // Settings and pictures are read and written only as regular files: a
+    // named pipe would block the reader, a device or a folder is no one's
+    // settings. Gives nothing for a regular file, a link to one, or nothing
+    // at all (a dangling link too); else the path and what stands there.
+    // Looks without opening, so never blocks. The path is taken as it is.
+    static std::optional<std::string> whyNotARegularFile(const std::filesystem::path& path);
     static std::string getFileDir(const std::string& filename);
     static std::string getFileName(const std::string& filename, bool withExtension = false);
     static std::optional<std::string> getFileExtension(const std::string& filename);

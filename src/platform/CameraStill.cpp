@@ -1,10 +1,21 @@
 #include "platform/CameraStill.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QTransform>
 #include <cmath>
 
+#include "file/Manager.h"
+
 QImage CameraStill::load(const QString& path, QString* why) {
+    // The reader would wait in open() on a named pipe, on the interface
+    // thread; resources are not files.
+    if (!path.startsWith(':') && !path.startsWith("qrc:")) {
+        if (const auto odd = Manager::whyNotARegularFile(QFile::encodeName(path).toStdString())) {
+            if (why) *why = QString::fromStdString(*odd);
+            return {};
+        }
+    }
     // Not kept once the camera is gone: a phone photo is hundreds of
     // megabytes, and the road keeps its own copy of the capture.
     QImageReader reader(path);

@@ -20,7 +20,8 @@ class CameraStill : public Camera {
     // upright phone saw at the frame's left. So a picture that is taller than
     // wide once its file's orientation is applied is turned a quarter
     // counter-clockwise; a wider one is served as it stands. Null when it
-    // cannot be read, with the reason in why.
+    // cannot be read or is not a regular file (a link to one is followed),
+    // with the reason in why.
     static QImage load(const QString& path, QString* why = nullptr);
 
     explicit CameraStill(QImage picture);

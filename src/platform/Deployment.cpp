@@ -1,10 +1,12 @@
 #include "platform/Deployment.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
+
+#include "file/Manager.h"
 
 namespace {
 
@@ -99,31 +101,53 @@ void Deployment::set(const DeploymentSettings& settings) {
     stored() = settings;
 }
 
+namespace {
+
+// The settings object in file, or nothing, with the reason on standard error.
+// A missing file is no fault; anything that is not a regular file is not
+// read, so that a named pipe cannot hold up the start nor a folder end it.
+std::optional<nlohmann::json> readObject(const std::filesystem::path& file) {
+    std::error_code missing;
+    if (!std::filesystem::exists(file, missing)) return std::nullopt;
+    try {
+        const Manager::Bytes bytes = Manager::readFile(file.string());
+        nlohmann::json json = nlohmann::json::parse(bytes.begin(), bytes.end());
+        if (json.is_object()) return json;
+        std::cerr << file.string() << " is not a JSON object; using the defaults\n";
+    } catch (const nlohmann::json::parse_error& e) {
+        // The parser's text after its "[json.exception...] " tag: position and reason.
+        const std::string what = e.what();
+        const std::size_t tag = what.find("] ");
+        std::cerr << file.string() << " is not valid JSON ("
+                  << (tag == std::string::npos ? what : what.substr(tag + 2))
+                  << "); using the defaults\n";
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "; using the defaults\n";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 DeploymentSettings Deployment::load(const std::filesystem::path& folder) {
     DeploymentSettings settings = defaults();
-    std::ifstream in(folder / "orlavine.json");
-    if (in) {
-        auto json = nlohmann::json::parse(in, nullptr, false);
-        if (!json.is_object()) {
-            std::cerr << "orlavine.json is not a JSON object; using the defaults\n";
-        } else {
-#define ORLAVINE_READ_FIELD(name)                                        \
-    if (auto it = json.find(#name); it != json.end() && it->is_string()) \
+    if (const std::optional<nlohmann::json> json = readObject(folder / "orlavine.json")) {
+#define ORLAVINE_READ_FIELD(name)                                          \
+    if (auto it = json->find(#name); it != json->end() && it->is_string()) \
         settings.name = it->get<std::string>();
-            ORLAVINE_DEPLOYMENT_FIELDS(ORLAVINE_READ_FIELD)
+        ORLAVINE_DEPLOYMENT_FIELDS(ORLAVINE_READ_FIELD)
 #undef ORLAVINE_READ_FIELD
-            // A relative root would put settings and documents wherever the
-            // program happens to start, and no save would land inside it.
-            if (!std::filesystem::path(settings.save_root).is_absolute()) {
-                std::cerr << "orlavine.json: save_root \"" << settings.save_root
-                          << "\" is not an absolute path; using " << defaults().save_root << "\n";
-                settings.save_root = defaults().save_root;
-            }
-            // The browsing root follows the save root unless it is set itself,
-            // so settings, documents and browser stay in one tree.
-            if (auto it = json.find("racine_desktop"); it == json.end() || !it->is_string())
-                settings.racine_desktop = settings.save_root;
+        // A relative root would put settings and documents wherever the
+        // program happens to start, and no save would land inside it.
+        if (!std::filesystem::path(settings.save_root).is_absolute()) {
+            std::cerr << "orlavine.json: save_root \"" << settings.save_root
+                      << "\" is not an absolute path; using " << defaults().save_root << "\n";
+            settings.save_root = defaults().save_root;
         }
+        // The browsing root follows the save root unless it is set itself,
+        // so settings, documents and browser stay in one tree.
+        if (auto it = json->find("racine_desktop"); it == json->end() || !it->is_string())
+            settings.racine_desktop = settings.save_root;
     }
     set(settings);
     return settings;

@@ -38,7 +38,8 @@ class Deployment {
     static DeploymentSettings current();
     static void set(const DeploymentSettings& settings);
     // Reads folder/orlavine.json when it exists; unknown keys are ignored and a
-    // file that is not a JSON object leaves the defaults (and is reported on
+    // file that is not valid JSON, not a JSON object or not a regular file (a
+    // link to one is followed) leaves the defaults (and is reported on
     // standard error). A save_root that is not an absolute path leaves the
     // default (also reported). racine_desktop, when the file does not set it,
     // follows save_root. Returns the settings now in force.

@@ -10,6 +10,8 @@
 // failed, or waiting for the user's consent, whose outcome flushStatus()
 // tells later. On the desktop each store is an INI file read and written
 // through QSettings in the app's config folder, and a write is done or failed.
+// Only a regular file, or a link to one, is read or written: anything else
+// in its place is logged, left alone, and the store starts empty.
 class KeyValueStore : public QObject {
     Q_OBJECT
 

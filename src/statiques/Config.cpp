@@ -1,6 +1,7 @@
 #include "statiques/Config.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -76,22 +77,45 @@ std::optional<json> listEntry(const json& record, const char* key) {
 // writing the settings back, each a recursion, would run out of stack.
 constexpr int MAX_PARAMS_DEPTH = 512;
 
-json parseBounded(const Manager::Bytes& bytes) {
-    const json::parser_callback_t bounded = [](int depth, json::parse_event_t, json&) {
+// Refuses a text that nests deeper than the limit, in one pass over its
+// bytes, so that the parser's own recursion is bounded: nothing but a closing
+// bracket may stand inside more than MAX_PARAMS_DEPTH open containers.
+// Brackets inside strings do not count. Malformed text is left to the parser.
+void boundDepth(const Manager::Bytes& bytes) {
+    int depth = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const uint8_t c = bytes[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == ':') continue;
+        if (c == ']' || c == '}') {
+            depth = std::max(depth - 1, 0);
+            continue;
+        }
         if (depth > MAX_PARAMS_DEPTH)
             throw std::runtime_error(Config::params_file_name + " is nested deeper than " +
                                      std::to_string(MAX_PARAMS_DEPTH) + " levels");
-        return true;
-    };
-    return json::parse(bytes.begin(), bytes.end(), bounded);
+        if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == '"') {
+            for (++i; i < bytes.size() && bytes[i] != '"'; ++i)
+                if (bytes[i] == '\\') ++i;
+        }
+    }
 }
 
+json parseBounded(const Manager::Bytes& bytes) {
+    boundDepth(bytes);
+    return json::parse(bytes.begin(), bytes.end());
+}
+
+std::filesystem::path paramsFile() {
+    return std::filesystem::path(Config::SAVE_PATH()) / Config::params_file_name;
+}
+
+// Written here, so that a settings file kept as a link is written through it.
 std::filesystem::path paramsPath() {
-    std::filesystem::path file =
-        std::filesystem::path(Config::SAVE_PATH()) / Config::params_file_name;
     std::error_code ec;
-    std::filesystem::path canonical = std::filesystem::weakly_canonical(file, ec);
-    return ec ? file : canonical;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(paramsFile(), ec);
+    return ec ? paramsFile() : canonical;
 }
 
 }  // namespace
@@ -147,7 +171,8 @@ void Config::initConfig() {
 void Config::read_params() {
     Store& s = store();
     try {
-        Manager::Bytes bytes = Manager::readFile(paramsPath().string());
+        // Read by its own name, which a failure then names.
+        Manager::Bytes bytes = Manager::readFile(paramsFile().string());
         s.params = parseBounded(bytes);
         if (!s.params.is_object())
             throw std::runtime_error(params_file_name + " does not hold a JSON object");
@@ -164,8 +189,11 @@ void Config::read_params() {
 void Config::copy_from_record() {
     Store& s = store();
     const json& record = s.params;
-    s.categories_in_record = record.contains("categories");
-    s._categories = entry(record, "categories");
+    // Moved rather than copied, as a tree can be large: sync_record puts it
+    // back before every write.
+    const auto tree = s.params.find("categories");
+    s.categories_in_record = tree != s.params.end();
+    s._categories = s.categories_in_record ? std::move(*tree) : json();
     s._include_date = truthy(entry(record, "include_date"));
     s._share_after_save = truthy(entry(record, "share_after_save"));
     const json name = entry(record, "file_save_name");

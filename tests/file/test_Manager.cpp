@@ -6,6 +6,7 @@
 
 #include "file/Manager.h"
 #include "platform/Device.h"
+#include "support/OddFiles.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -190,7 +191,37 @@ TEST(ReadFile, GivesTheWholeFileOrThrows) {
     EXPECT_EQ(Manager::readFile((dir / "data.bin").string()), binary);
     EXPECT_THROW(Manager::readFile((dir / "missing.bin").string()), std::runtime_error);
     EXPECT_THROW(Manager::readFile(dir.path().string()), std::runtime_error);
+    // Settings kept as a link are read through it.
+    fs::create_symlink(dir / "data.bin", dir / "link.bin");
+    EXPECT_EQ(Manager::readFile((dir / "link.bin").string()), binary);
 }
+
+// A named pipe in the settings file's place hung the start-up in the read,
+// and a save replaced whatever stood there by a plain file.
+class NotARegularFile : public ::testing::TestWithParam<OddFile> {};
+
+TEST_P(NotARegularFile, IsRefusedAtOnceAndNeverReplaced) {
+    const OddFile& odd = GetParam();
+    TempDir dir;
+    const fs::path place = dir / "params.json";
+    makeOddFile(odd, place, dir / "elsewhere");
+    const PipeRelease release({place});
+
+    try {
+        Manager::readFile(place.string());
+        ADD_FAILURE() << "read";
+    } catch (const std::runtime_error& e) {
+        const std::string said = e.what();
+        EXPECT_NE(said.find(place.string()), std::string::npos) << said;
+        EXPECT_NE(said.find("not a regular file"), std::string::npos) << said;
+    }
+    EXPECT_FALSE(release.released()) << "the read waited on the pipe";
+    EXPECT_THROW(Manager::saveFile(bytesOf("{}"), place.string(), true), std::runtime_error);
+    EXPECT_TRUE(oddFileStands(odd, place));
+    EXPECT_EQ(Manager::whyNotARegularFile(dir / "missing"), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NotARegularFile, ::testing::ValuesIn(oddFiles()), PrintedName());
 
 TEST(PathParts, NameExtensionAndFolder) {
     struct Case {

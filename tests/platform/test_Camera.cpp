@@ -9,6 +9,7 @@
 #include "file/ImageEncoder.h"
 #include "platform/Camera.h"
 #include "platform/Deployment.h"
+#include "support/OddFiles.h"
 #include "support/PhonePhoto.h"
 #include "support/SyntheticPhoto.h"
 #include "support/TestSupport.h"
@@ -53,6 +54,19 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"empty sizes ignored", {{0, 0, 30}}, std::nullopt},
         ModeCase{"none", {}, std::nullopt}),
     PrintedName());
+
+// The reason of the log line that says the camera has no picture from
+// camera_image, or nothing.
+std::string failureLogged(const LogSince& log, const std::string& camera_image) {
+    std::istringstream lines(log.text());
+    for (std::string line; std::getline(lines, line);) {
+        const auto entry = nlohmann::json::parse(line, nullptr, false);
+        if (entry.is_object() && entry.value("camera_image", "") == camera_image &&
+            !entry.value("failed", "").empty())
+            return entry.value("failed", "");
+    }
+    return {};
+}
 
 // The still camera on a picture of the case's own.
 class StillCameraTest : public testing::Test {
@@ -143,17 +157,42 @@ TEST_F(StillCameraTest, UnreadablePictureLeavesALogLineSayingWhichAndWhy) {
         settings.camera_image = (dir / name).string();
         Deployment::set(settings);
         EXPECT_EQ(Camera::getCamera(), nullptr) << name;
-
-        bool told = false;
-        std::istringstream lines(log.text());
-        for (std::string line; std::getline(lines, line);) {
-            const auto entry = nlohmann::json::parse(line, nullptr, false);
-            told = told ||
-                   (entry.is_object() && entry.value("camera_image", "") == settings.camera_image &&
-                    !entry.value("failed", "").empty());
-        }
-        EXPECT_TRUE(told) << name << " has no line with its reason in:\n" << log.text();
+        EXPECT_FALSE(failureLogged(log, settings.camera_image).empty())
+            << name << " has no line with its reason in:\n"
+            << log.text();
     }
+}
+
+// A named pipe as the picture froze the window for good: the reader waited
+// in open() on the interface thread.
+class StillCameraOddPicture : public StillCameraTest,
+                              public testing::WithParamInterface<OddFile> {};
+
+TEST_P(StillCameraOddPicture, MeansNoCameraAtOnceAndALogLineSayingWhy) {
+    const std::filesystem::path place = dir / "camera.jpg";
+    makeOddFile(GetParam(), place, dir / "elsewhere");
+    DeploymentSettings settings = Deployment::current();
+    settings.camera_image = place.string();
+    Deployment::set(settings);
+    const PipeRelease release({place});
+    const LogSince log;
+    EXPECT_EQ(Camera::getCamera(), nullptr);
+    EXPECT_FALSE(release.released()) << "the reader waited on the pipe";
+    const std::string failed = failureLogged(log, settings.camera_image);
+    EXPECT_NE(failed.find("not a regular file"), std::string::npos) << log.text();
+    EXPECT_TRUE(oddFileStands(GetParam(), place));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StillCameraOddPicture, testing::ValuesIn(oddFiles()),
+                         PrintedName());
+
+// People keep their files as links.
+TEST_F(StillCameraTest, APictureKeptAsALinkIsServed) {
+    std::filesystem::create_symlink(dir / "still.png", dir / "link.png");
+    DeploymentSettings settings = Deployment::current();
+    settings.camera_image = (dir / "link.png").string();
+    Deployment::set(settings);
+    EXPECT_NE(Camera::getCamera(), nullptr);
 }
 
 // A phone photo as a JPEG with its orientation tag: whatever the tag, the

@@ -52,10 +52,29 @@ TEST_F(DeploymentLoad, TheBrowsingRootFollowsTheSaveRootUnlessItIsSetItself) {
     EXPECT_EQ(alone.save_root, Deployment::defaults().save_root);
 }
 
-TEST_F(DeploymentLoad, AFileThatIsNotAnObjectKeepsTheDefaults) {
-    for (const char* text : {"not json", "[1, 2]", "\"text\""}) {
-        write(text);
-        EXPECT_EQ(Deployment::load(dir.path()).save_root, Deployment::defaults().save_root) << text;
+// Standard error says what is wrong, with the parser's own position for a
+// text that is not JSON: one byte that is not UTF-8 was told as a file that
+// is not an object.
+TEST_F(DeploymentLoad, AFileThatIsNotAnObjectKeepsTheDefaultsAndSaysWhy) {
+    struct Case {
+        std::string text, said;
+    };
+    const Case cases[] = {
+        {"not json", "orlavine.json is not valid JSON (parse error at line 1, column 2"},
+        {"[1, 2]", "orlavine.json is not a JSON object"},
+        {"\"text\"", "orlavine.json is not a JSON object"},
+        {"{\"save_root\": \"/srv/\xff\"}",
+         "orlavine.json is not valid JSON (parse error at line 1, column 21: syntax error while "
+         "parsing value - invalid string: ill-formed UTF-8 byte"},
+    };
+    for (const Case& c : cases) {
+        write(c.text);
+        ::testing::internal::CaptureStderr();
+        const DeploymentSettings loaded = Deployment::load(dir.path());
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(loaded.save_root, Deployment::defaults().save_root) << c.text;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_NE(said.find("using the defaults"), std::string::npos) << said;
     }
 }
 

@@ -55,3 +55,16 @@ TEST_F(KeyValueStoreTest, AWriteWithoutTheRoomAskedForFails) {
     EXPECT_TRUE(result.error.contains("bytes free")) << result.error.toStdString();
     EXPECT_FALSE(std::filesystem::exists(dir / "_ga.ini"));
 }
+
+// People keep their settings as links: a write goes through the link, which stays.
+TEST_F(KeyValueStoreTest, AStoreKeptAsALinkIsWrittenThroughIt) {
+    std::filesystem::create_directories(dir / "kept");
+    std::ofstream(dir / "kept" / "_ga.ini") << "[General]\nother=1\n";
+    std::filesystem::create_symlink(dir / "kept" / "_ga.ini", dir / "_ga.ini");
+    auto store = KeyValueStore::open("_ga");
+    EXPECT_EQ(store->value("other"), "1");
+    store->setValue("clientid", "abc");
+    EXPECT_EQ(store->flush(1024).status, KeyValueStore::Flush::Done);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "_ga.ini"));
+    EXPECT_NE(readText(dir / "kept" / "_ga.ini").find("clientid=abc"), std::string::npos);
+}

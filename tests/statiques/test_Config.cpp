@@ -119,6 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"include_date":false,"categories":)" + std::string(100000, '[') +
                      std::string(100000, ']') + "}",
                  true, "new_document", DEFAULT_TREE, "nested deeper than"},
+        // The depth is that of the containers, not of brackets in a text.
+        ReadCase{"BracketsInsideATextDoNotCount",
+                 R"({"include_date":false,"file_save_name":"[\"[)" + std::string(1000, '[') +
+                     R"(","categories":[]})",
+                 false, "[\"[" + std::string(1000, '['), json::array(), nullptr},
         ReadCase{"LastCategoryNotAList", R"({"file_save_name":"kept","last_category":{"a":1}})",
                  false, "kept", DEFAULT_TREE,
                  "\\\"last_category\\\" in params.json is not a list"}),

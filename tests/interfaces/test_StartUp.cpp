@@ -1,9 +1,9 @@
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <csignal>
 #include <fstream>
 
 #include "interfaces/screens/Loading.h"
+#include "support/ProgramLaunch.h"
 #include "support/ShellFixture.h"
 
 namespace {
@@ -50,31 +50,16 @@ class StartUpProgram : public ::testing::Test {
     // default the case's own home).
     void launch(const std::filesystem::path& workingFolder, QProcess& process,
                 const std::filesystem::path& account) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", QString::fromStdString(account.string()));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString((account / configHome).string()));
-        env.insert("XDG_DATA_HOME", QString::fromStdString((account / "data").string()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(account.string()));
-        env.remove("XDG_DOCUMENTS_DIR");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        std::filesystem::create_directories(workingFolder);
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(QString::fromStdString(workingFolder.string()));
-        process.start(ORLAVINE_APP, {});
-        ASSERT_TRUE(process.waitForStarted(5000));
+        ASSERT_TRUE(launchProgram(process, account, workingFolder, configHome));
     }
     void launch(const std::filesystem::path& workingFolder, QProcess& process) {
         launch(workingFolder, process, home.path());
     }
     void launch(const std::filesystem::path& workingFolder) { launch(workingFolder, app); }
 
-    static std::filesystem::path traceLog(const std::filesystem::path& account) {
-        return account / "data" / "Orlavine" / "trace.log";
-    }
-
     // Waits for the home screen's view in the debug log.
     void expectHomeScreen(const std::filesystem::path& account) const {
-        const auto log = traceLog(account);
+        const auto log = programTraceLog(account);
         bool reached = QTest::qWaitFor(
             [&] {
                 return std::filesystem::exists(log) &&
@@ -128,14 +113,14 @@ TEST_P(SecondStart, BringsTheRunningCopyForwardAndExits) {
     configHome = GetParam();
     launch(home.path());
     expectHomeScreen();
-    const std::string before = readText(traceLog(home.path()));
+    const std::string before = readText(programTraceLog(home.path()));
     QProcess second;
     launch(home.path(), second);
     ASSERT_TRUE(second.waitForFinished(20000)) << "the second copy kept running";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     EXPECT_EQ(app.state(), QProcess::Running);
-    EXPECT_EQ(readText(traceLog(home.path())).substr(0, before.size()), before);
+    EXPECT_EQ(readText(programTraceLog(home.path())).substr(0, before.size()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,7 +160,7 @@ TEST_F(StartUpProgram, AStartAfterTheRunningCopyWasKilledComesUp) {
     app.kill();
     ASSERT_TRUE(app.waitForFinished(5000));
     ASSERT_EQ(app.exitStatus(), QProcess::CrashExit);
-    std::filesystem::remove(traceLog(home.path()));
+    std::filesystem::remove(programTraceLog(home.path()));
     launch(home.path());
     expectHomeScreen();
     EXPECT_EQ(app.state(), QProcess::Running);

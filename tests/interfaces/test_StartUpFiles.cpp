@@ -1,11 +1,11 @@
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "support/OddFiles.h"
+#include "support/ProgramLaunch.h"
 #include "support/QtTestApp.h"
 #include "support/TestSupport.h"
 
@@ -21,7 +21,7 @@ struct Layout {
     fs::path home;
     fs::path config() const { return home / "config" / "Orlavine" / "Orlavine"; }
     fs::path saveRoot() const { return home / "Documents" / "Scanned"; }
-    fs::path log() const { return home / "data" / "Orlavine" / "trace.log"; }
+    fs::path log() const { return programTraceLog(home); }
     fs::path file(Place place) const {
         switch (place) {
             case Place::Deployment:
@@ -44,19 +44,7 @@ class StartUpFiles : public ::testing::Test {
         app.waitForFinished(5000);
     }
 
-    void launch() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", QString::fromStdString(layout.home.string()));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString((layout.home / "config").string()));
-        env.insert("XDG_DATA_HOME", QString::fromStdString((layout.home / "data").string()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(layout.home.string()));
-        env.remove("XDG_DOCUMENTS_DIR");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        app.setProcessEnvironment(env);
-        app.setWorkingDirectory(QString::fromStdString(layout.home.string()));
-        app.start(ORLAVINE_APP, {});
-        ASSERT_TRUE(app.waitForStarted(5000));
-    }
+    void launch() { ASSERT_TRUE(launchProgram(app, layout.home, layout.home)); }
 
     std::string logText() const {
         return fs::exists(layout.log()) ? readText(layout.log()) : std::string();
